@@ -1,0 +1,4 @@
+# Sources of the qel_common layer, one per line, relative to src/.
+set(QEL_COMMON_SOURCES
+)
+pelk_layer(qel_common ALIAS qel::common SOURCES ${QEL_COMMON_SOURCES} LINKS qel::eth qel::support)

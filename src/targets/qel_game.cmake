@@ -1,0 +1,4 @@
+# Sources of the qel_game layer, one per line, relative to src/.
+set(QEL_GAME_SOURCES
+)
+pelk_layer(qel_game ALIAS qel::game SOURCES ${QEL_GAME_SOURCES} LINKS qel::common qel::eth qel::support)
