@@ -215,4 +215,40 @@ TEST_F(SettingsFile, ProcessSettingsComeFromTheFileUnlessOverridden) {
   ::unsetenv("PELK_SETTINGS");
 }
 
+TEST(SettingsExample, HoldsEverySettingWithPlaceholdersOnly) {
+  const Settings example = Settings::from_file(PELK_SOURCE_DIR "/settings.example.json");
+  std::vector<std::tuple<std::string, std::string>> addresses;
+  for (const std::string key :
+       {"service.base_url", "service.local_url", "game_api.endpoint", "game_api.art_host",
+        "hero_history.base_url", "dex_price_api.base_url", "balance_services.routescan.base_url",
+        "balance_services.bitquery.endpoint", "discord.api_base", "image_hosts.game_web_app",
+        "image_hosts.market_card", "image_hosts.heroes_card"}) {
+    addresses.emplace_back(key, example.text(key));
+  }
+  for (const std::string chain : {"QelChain", "Klaytn", "Harmony"}) {
+    for (const std::string list : {".rpc_nodes", ".archival_nodes"}) {
+      const std::string key = "chains." + chain + list;
+      const auto nodes = example.texts(key);
+      EXPECT_FALSE(nodes.empty()) << key;
+      for (const auto& node : nodes) {
+        addresses.emplace_back(key, node);
+      }
+    }
+  }
+  for (const auto& [key, address] : addresses) {
+    // No real address: reserved ".invalid" names, or this machine.
+    EXPECT_TRUE(address.find(".invalid") != std::string::npos ||
+                address.rfind("http://127.0.0.1:", 0) == 0)
+        << key;
+  }
+  EXPECT_FALSE(example.has("keys.saved_login"));
+  EXPECT_FALSE(example.has("balance_services.bitquery.api_key"));
+  EXPECT_EQ(example.text("data_dir"), "data");
+  const Settings defaults = Settings::from_text("{}");
+  for (const auto service : {Service::rpc, Service::web_service, Service::game_api,
+                             Service::webhook, Service::balance}) {
+    EXPECT_EQ(example.timeout(service), defaults.timeout(service));
+  }
+}
+
 }  // namespace
