@@ -424,6 +424,26 @@ TEST(HttpUrl, RedactionKeepsSchemeHostPortAndPath) {
     EXPECT_EQ(support::http::redact_url(url), redacted) << url;
 }
 
+TEST(HttpUrl, SameOriginComparesSchemeHostAndPort) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"https://svc.example/accounts/login/", "https://svc.example/other?x=1", true},
+      {"https://svc.example/", "https://SVC.example:443/", true},  // case and default port
+      {"https://svc.example/", "http://svc.example/", false},      // scheme
+      {"https://svc.example/", "https://svc.example:8443/", false},
+      {"https://svc.example/", "https://svc.example.evil/", false},
+      {"https://svc.example/", "https://evil@svc.example.evil/", false},
+      {"/relative", "/relative", false},  // no origin at all
+      {"ftp://svc.example/", "ftp://svc.example/", false},
+  };
+  for (const auto& [a, b, same] : cases) {
+    EXPECT_EQ(support::http::same_origin(a, b), same) << a << " " << b;
+  }
+}
+
 TEST(HttpUrl, QueryTextsAreFormEncoded) {
   const struct {
     const char* url;
