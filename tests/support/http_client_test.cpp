@@ -69,6 +69,15 @@ TEST(HttpClient, CookiesFromOneReplyTravelWithTheNext) {
   EXPECT_EQ(session.cookie("csrftoken"), std::nullopt);
 }
 
+TEST(HttpClient, CookieSetByARedirectTravelsToItsTarget) {
+  HttpStub stub;
+  stub.on("POST", "/accounts/login/", StubReply::redirect("/home/").with_cookie("sessionid", "s1"));
+  stub.on("GET", "/home/", StubReply::text("home"));
+  Session session(2s);
+  EXPECT_EQ(session.post_form(stub.url("/accounts/login/"), {{"login", "ann"}}).body, "home");
+  EXPECT_EQ(stub.requests("GET", "/home/").at(0).cookie("sessionid"), "s1");
+}
+
 TEST(HttpClient, RedirectChainReportsTheFinalAddress) {
   HttpStub stub;
   stub.on("GET", "/start", StubReply::redirect("/middle"));  // relative target
