@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "support/errors.hpp"
+#include "support/settings.hpp"
 
 namespace qel {
 namespace {
@@ -365,6 +366,16 @@ std::optional<std::string> TokenInfo::image_url(const ImageHosts& hosts) const {
       return join_url(hosts.web_app, picture_.path);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> TokenInfo::image_url() const {
+  ImageHosts hosts;
+  if (picture_.host == Picture::Host::ArtServer) {
+    hosts.art_server = support::settings().text(ImageHosts::kArtServerSetting);
+  } else if (picture_.host == Picture::Host::WebApp) {
+    hosts.web_app = support::settings().text(ImageHosts::kWebAppSetting);
+  }
+  return image_url(hosts);
 }
 
 bool TokenInfo::counts_whole_units() const noexcept {

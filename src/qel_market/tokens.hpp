@@ -76,6 +76,9 @@ struct Picture {
 
 /// Base addresses of the game's art server and web application.
 struct ImageHosts {
+  static constexpr std::string_view kArtServerSetting = "game_api.art_host";
+  static constexpr std::string_view kWebAppSetting = "image_hosts.game_web_app";
+
   std::string art_server;
   std::string web_app;
 };
@@ -103,6 +106,10 @@ class TokenInfo {
   [[nodiscard]] const Picture& picture() const noexcept { return picture_; }
   /// The picture's address under the given hosts; none when the token has no picture.
   [[nodiscard]] std::optional<std::string> image_url(const ImageHosts& hosts) const;
+  /// As above under the hosts of the settings ("game_api.art_host" for the art server,
+  /// "image_hosts.game_web_app" for the web application); a SettingError naming the key
+  /// when the picture's host is not set.
+  [[nodiscard]] std::optional<std::string> image_url() const;
 
   /// Raw integer for a quantity: times the denominator in double precision (which is what
   /// contracts receive: 1.1 Jewel is 1100000000000000128), truncated toward zero. A
@@ -313,6 +320,7 @@ class Token {
   [[nodiscard]] std::optional<std::string> image_url(const ImageHosts& hosts) const {
     return info().image_url(hosts);
   }
+  [[nodiscard]] std::optional<std::string> image_url() const { return info().image_url(); }
   [[nodiscard]] eth::uint256 encode_amount(double quantity) const {
     return info().encode_amount(quantity);
   }

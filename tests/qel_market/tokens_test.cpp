@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "support/errors.hpp"
+#include "support/settings.hpp"
 
 namespace {
 
@@ -89,6 +90,29 @@ TEST(TokenCatalog, PictureHostsWithoutTrailingSlashGetOne) {
             "https://art.test/base/art-assets/items/gold-pile.png");
   EXPECT_EQ(Token(Token::WKlay).image_url(hosts),
             "https://app.test/static/media/klaytn-logo.d26d5c620145352aaf92.png");
+}
+
+TEST(TokenCatalog, PictureHostsComeFromTheSettings) {
+  const support::ScopedSettings scoped(support::Settings::from_text(
+      R"({"game_api": {"art_host": "http://127.0.0.1:9/art"},
+          "image_hosts": {"game_web_app": "http://127.0.0.1:9/app/"}})"));
+  EXPECT_EQ(Token(Token::Bloater).image_url(),
+            "http://127.0.0.1:9/art/art-assets/items/bloater.png");
+  EXPECT_EQ(Token(Token::WKlay).image_url(),
+            "http://127.0.0.1:9/app/static/media/klaytn-logo.d26d5c620145352aaf92.png");
+  EXPECT_EQ(Token(Token::Crystal).image_url(), std::nullopt);
+}
+
+TEST(TokenCatalog, AMissingPictureHostNamesItsSetting) {
+  const support::ScopedSettings scoped(support::Settings::from_text(R"({"game_api": {}})"));
+  EXPECT_EQ(Token(Token::Jewel).image_url(), std::nullopt);  // no picture, no setting needed
+  try {
+    (void)Token(Token::Gold).image_url();
+    ADD_FAILURE() << "no error";
+  } catch (const support::SettingError& error) {
+    EXPECT_NE(std::string(error.what()).find("game_api.art_host"), std::string::npos)
+        << error.what();
+  }
 }
 
 TEST(TokenLookups, ByNameAndByLabelMatchExactly) {
