@@ -484,6 +484,15 @@ namespace qel::detail {
 struct TextFormatter {
   constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
 };
+
+/// Formats a description by its `text()`.
+template <typename Described>
+struct DescribedFormatter : TextFormatter {
+  template <typename FormatContext>
+  auto format(const Described& value, FormatContext& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", value.text());
+  }
+};
 }  // namespace qel::detail
 
 /// Text forms as printed in logs: "TokenCategory.Currency", "Earn", "Token.Jewel" and the
@@ -513,28 +522,13 @@ struct fmt::formatter<qel::Token> : qel::detail::TextFormatter {
 };
 
 template <>
-struct fmt::formatter<qel::TokenInfo> : qel::detail::TextFormatter {
-  template <typename FormatContext>
-  auto format(const qel::TokenInfo& info, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", info.text());
-  }
-};
+struct fmt::formatter<qel::TokenInfo> : qel::detail::DescribedFormatter<qel::TokenInfo> {};
 
 template <>
 struct fmt::formatter<qel::TokenPair> : fmt::formatter<qel::TokenInfo> {};
 
 template <>
-struct fmt::formatter<qel::TokenContract> : qel::detail::TextFormatter {
-  template <typename FormatContext>
-  auto format(const qel::TokenContract& contract, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", contract.text());
-  }
-};
+struct fmt::formatter<qel::TokenContract> : qel::detail::DescribedFormatter<qel::TokenContract> {};
 
 template <>
-struct fmt::formatter<qel::TokenUtility> : qel::detail::TextFormatter {
-  template <typename FormatContext>
-  auto format(const qel::TokenUtility& utility, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", utility.text());
-  }
-};
+struct fmt::formatter<qel::TokenUtility> : qel::detail::DescribedFormatter<qel::TokenUtility> {};
