@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,7 +61,13 @@ class Quantity {
   /// The quantity as a number; a whole count is rounded to the nearest double.
   [[nodiscard]] double to_double() const noexcept;
 
-  friend bool operator==(const Quantity&, const Quantity&) = default;
+  /// Python's text of the number: "3" for a whole count, "2.5" or "1e-18" for a fraction.
+  [[nodiscard]] std::string text() const;
+
+  /// Equal by value, as Python compares an integer with a float: 3 equals 3.0.
+  friend bool operator==(const Quantity& a, const Quantity& b) noexcept;
+  /// Writes text(), so test failures show the number.
+  friend std::ostream& operator<<(std::ostream& out, const Quantity& quantity);
 
  private:
   std::variant<eth::uint256, double> value_;
@@ -520,6 +527,9 @@ struct fmt::formatter<qel::Token> : qel::detail::TextFormatter {
     return fmt::format_to(ctx.out(), "Token.{}", token.name());
   }
 };
+
+template <>
+struct fmt::formatter<qel::Quantity> : qel::detail::DescribedFormatter<qel::Quantity> {};
 
 template <>
 struct fmt::formatter<qel::TokenInfo> : qel::detail::DescribedFormatter<qel::TokenInfo> {};
