@@ -3,6 +3,7 @@
 /// denominator and picture, and the run-time descriptions built beside it.
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,12 @@ class TokenInfo {
   /// As above for a whole number of tokens; exact when the token has no denominator.
   [[nodiscard]] eth::uint256 encode_amount(const eth::uint256& quantity) const;
   [[nodiscard]] eth::uint256 encode_amount(const Quantity& quantity) const;
+  /// A built-in integer counts as a whole number of tokens (never rounded through a double).
+  template <std::integral Integer>
+  [[nodiscard]] eth::uint256 encode_amount(Integer quantity) const {
+    if (quantity < 0) return encode_amount(static_cast<double>(quantity));  // the error path
+    return encode_amount(eth::uint256(quantity));
+  }
   /// Quantity for a raw integer: divided by the denominator, or the raw count unchanged
   /// for a token counted in whole units.
   [[nodiscard]] Quantity decode_amount(const eth::uint256& raw) const;
@@ -338,6 +345,10 @@ class Token {
     return info().encode_amount(quantity);
   }
   [[nodiscard]] eth::uint256 encode_amount(const Quantity& quantity) const {
+    return info().encode_amount(quantity);
+  }
+  template <std::integral Integer>
+  [[nodiscard]] eth::uint256 encode_amount(Integer quantity) const {
     return info().encode_amount(quantity);
   }
   [[nodiscard]] Quantity decode_amount(const eth::uint256& raw) const {
