@@ -35,36 +35,47 @@ std::string repr(double value) {
   if (!std::isfinite(value)) return non_finite_text(value);
   // Shortest round-trip digits in the form "d[.ddd]e±XX"; the layout is then Python's.
   std::array<char, 32> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::scientific)
-                       .ptr;
-  const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  const bool negative = text.front() == '-';
-  const auto e_at = text.find('e');
-  std::string digits;
-  for (const char c : text.substr(negative ? 1 : 0, e_at - (negative ? 1 : 0))) {
-    if (c != '.') digits += c;
+  const char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                        std::chars_format::scientific)
+                              .ptr;
+  const char* at = buffer.data();
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  std::array<char, 20> digits{};
+  int count = 0;
+  for (; *at != 'e'; ++at) {
+    if (*at != '.') digits[static_cast<std::size_t>(count++)] = *at;
   }
+  ++at;  // 'e'
+  const bool exponent_negative = *at++ == '-';
   int exponent = 0;
-  const auto exponent_text = text.substr(e_at + 1);
-  const bool exponent_negative = exponent_text.front() == '-';
-  std::from_chars(exponent_text.data() + 1, exponent_text.data() + exponent_text.size(), exponent);
+  std::from_chars(at, end, exponent);
   if (exponent_negative) exponent = -exponent;
 
+  const std::string_view all(digits.data(), static_cast<std::size_t>(count));
   const int point = exponent + 1;  // digits before the decimal point
-  const int count = static_cast<int>(digits.size());
-  std::string out = negative ? "-" : "";
+  std::string out;
+  out.reserve(32);
+  if (negative) out += '-';
   if (point <= kSmallestFixedPoint || point > kLargestFixedPoint) {
-    out += digits.front();
-    if (count > 1) out += '.' + digits.substr(1);
-    out += fmt::format("e{}{:02d}", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += all.front();
+    if (count > 1) (out += '.') += all.substr(1);
+    out += exponent < 0 ? "e-" : "e+";
+    const auto magnitude = std::abs(exponent);
+    if (magnitude < 10) out += '0';
+    out += std::to_string(magnitude);
   } else if (point <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += all;
   } else if (point >= count) {
-    out += digits + std::string(static_cast<std::size_t>(point - count), '0') + ".0";
+    out += all;
+    out.append(static_cast<std::size_t>(point - count), '0');
+    out += ".0";
   } else {
-    out += digits.substr(0, static_cast<std::size_t>(point)) + '.' +
-           digits.substr(static_cast<std::size_t>(point));
+    out += all.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += all.substr(static_cast<std::size_t>(point));
   }
   return out;
 }
@@ -76,14 +87,19 @@ std::string repr(std::optional<double> value) {
 std::string fixed(double value, int digits) {
   require_digits(digits);
   if (!std::isfinite(value)) return non_finite_text(value);
+  // std::to_chars rounds on the exact binary value and breaks exact ties to even, like Python.
+  const auto write = [&](char* begin, char* end) {
+    return std::to_chars(begin, end, value, std::chars_format::fixed, digits);
+  };
+  std::array<char, 64> small{};
+  if (const auto [end, error] = write(small.data(), small.data() + small.size());
+      error == std::errc()) {
+    return std::string(small.data(), end);
+  }
   // Sign, the 309 digits of the largest double, the point and the places.
   std::string out(
       std::numeric_limits<double>::max_exponent10 + 3 + static_cast<std::size_t>(digits), '\0');
-  // std::to_chars rounds on the exact binary value and breaks exact ties to even, like Python.
-  const auto end =
-      std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, digits)
-          .ptr;
-  out.resize(static_cast<std::size_t>(end - out.data()));
+  out.resize(static_cast<std::size_t>(write(out.data(), out.data() + out.size()).ptr - out.data()));
   return out;
 }
 
