@@ -111,18 +111,9 @@ uint256 uint256_from_hex(std::string_view text) {
 }
 
 std::string to_hex(const uint256& value) {
-  const Bytes32 word = to_big_endian(value);
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "0x";
-  bool leading = true;
-  for (const std::uint8_t byte : word) {
-    for (const int nibble : {byte >> 4, byte & 0x0f}) {
-      if (leading && nibble == 0) continue;
-      leading = false;
-      text += kDigits[nibble];
-    }
-  }
-  if (leading) text += '0';
+  std::string text = to_hex(to_minimal_big_endian(value));  // "0x" and whole bytes
+  if (text.size() == 2) return "0x0";
+  if (text[2] == '0') text.erase(2, 1);  // quantities have no leading zero digit
   return text;
 }
 
