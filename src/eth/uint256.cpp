@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -123,7 +124,7 @@ uint256 uint256_from_big_endian(ByteView bytes) {
   }
   if (bytes.size() == 32) return from_word(bytes.data());
   std::uint8_t word[32] = {};
-  std::memcpy(word + 32 - bytes.size(), bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), word + 32 - bytes.size());  // empty views may be null
   return from_word(word);
 }
 
