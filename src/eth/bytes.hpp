@@ -41,6 +41,18 @@ namespace detail {
   return -1;
 }
 
+/// Decodes pairs of hex digits (an even count) into out; false on a non-hex character.
+[[nodiscard]] constexpr bool decode_hex_digits(std::string_view digits,
+                                               std::uint8_t* out) noexcept {
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    const int high = hex_digit(digits[i]);
+    const int low = hex_digit(digits[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
 /// The text without a leading "0x" or "0X".
 [[nodiscard]] constexpr std::string_view strip_0x(std::string_view text) noexcept {
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
