@@ -46,7 +46,10 @@ Type parameter_type(const Json& param, std::size_t depth) {
   TypeTextReader reader(text, "ABI type text");
   if (text.starts_with("tuple")) {
     if (reader.identifier() == "tuple" && (reader.at_end() || reader.next_is('['))) {
-      if (depth >= kMaxTypeDepth) fault(fmt::format("types nest deeper than {} levels", kMaxTypeDepth));
+      if (depth >= kMaxTypeDepth) {
+        fault(fmt::format("types nest deeper than {} levels", kMaxTypeDepth));
+      }
+      if (!param.contains("components")) fault("a tuple type without \"components\"");
       auto type = reader.suffixes(parameters(list_member(param, "components"), "components",
                                              depth + 1, nullptr));
       if (!reader.at_end()) reader.fail("unexpected text after the type");
