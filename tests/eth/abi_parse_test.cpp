@@ -189,6 +189,7 @@ TEST(AbiInterface, MalformedJsonTextNamesTheFault) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {R"([{"type":"function","name":"f","inputs":[)", "invalid ABI JSON at byte 42"},
       {R"({"type":"function"})", "expected a list of entries"},
+      {R"([{"type":"function","inputs":[1e7777]}])", "invalid ABI JSON: "},  // found by fuzzing
       {R"([{"type":"function","inputs":[]}])", "entry 0: missing \"name\""},
       {R"([{"type":"function","name":"f","inputs":[{"name":"a","type":"uint7"}]}])",
        "entry 0 \"f\": inputs[0]: invalid ABI type text \"uint7\""},

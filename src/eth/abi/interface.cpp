@@ -120,6 +120,8 @@ Interface Interface::parse(std::string_view json_text) {
   } catch (const Json::parse_error& error) {
     throw support::ValueError(
         fmt::format("invalid ABI JSON at byte {}: {}", error.byte, error.what()));
+  } catch (const Json::exception& error) {  // a number too large for a double, and the like
+    throw support::ValueError(fmt::format("invalid ABI JSON: {}", error.what()));
   }
   if (document.is_object() && document.contains("abi")) document = document["abi"];
   if (!document.is_array()) throw support::ValueError("invalid ABI JSON: expected a list of entries");
