@@ -7,5 +7,6 @@ set(QEL_GAME_SOURCES
   qel_ambrel/game_info/hero_names.cpp
   qel_ambrel/game_names.cpp
   qel_ambrel/game_types.cpp
+  qel_heroes/heroes.cpp
 )
 pelk_layer(qel_game ALIAS qel::game SOURCES ${QEL_GAME_SOURCES} LINKS qel::common qel::eth qel::support)
