@@ -1,4 +1,6 @@
 # Sources of the qel_common layer, one per line, relative to src/.
 set(QEL_COMMON_SOURCES
+  qel_market/tokens.cpp
+  qel_market/token_utility.cpp
 )
 pelk_layer(qel_common ALIAS qel::common SOURCES ${QEL_COMMON_SOURCES} LINKS qel::eth qel::support)
