@@ -2,11 +2,12 @@
 
 #include "qel_ambrel/game_data.hpp"
 #include "support/errors.hpp"
+#include "support/pytext.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace qel {
 namespace {
@@ -35,11 +36,6 @@ std::optional<E> dominant(const ordered_json& hero, const std::string& key) {
     return std::nullopt;
   }
   return E::named(genes[0].get<std::string>());
-}
-
-/// Rounded to one decimal place, halves to even on the exact binary value.
-double round_one_decimal(double value) {
-  return std::strtod(fmt::format("{:.1f}", value).c_str(), nullptr);
 }
 
 ordered_json member_json(StatEnum stat) { return std::string(stat.name()); }
@@ -142,8 +138,8 @@ void add_stat_details(ordered_json& hero_data) {
     const std::int64_t fixed_gains = (level / 5) * QelGame::get_extra_fifth_level_stats(rarity) +
                                      level;  // one point per level, counted for every level
     const auto per_level = static_cast<double>(level - 1);
-    average = round_one_decimal(static_cast<double>(growth) / per_level);
-    rng_only = round_one_decimal(static_cast<double>(growth - fixed_gains) / per_level);
+    average = support::py::round(static_cast<double>(growth) / per_level, 1);
+    rng_only = support::py::round(static_cast<double>(growth - fixed_gains) / per_level, 1);
   }
   hero["average_stat_gain"] = average;
   hero["rng_only_stat_gain"] = rng_only;

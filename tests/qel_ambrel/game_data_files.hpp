@@ -2,11 +2,15 @@
 /// Test helpers for the game data files: the fixture pack, scratch packs, caught warnings.
 
 #include "qel_ambrel/game_info/data_files.hpp"
+#include "support/log.hpp"
+#include "support/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,22 +21,25 @@ inline std::filesystem::path fixture_data_dir() {
   return std::filesystem::path(PELK_SOURCE_DIR) / "tests/qel_ambrel/fixtures/data";
 }
 
-/// Uses a data directory and catches data warnings for one test; restores the fixture pack.
+/// Points the "data_dir" setting at a data directory for one test and catches the log.
 class GameDataScope {
  public:
-  explicit GameDataScope(const std::filesystem::path& data_dir = fixture_data_dir()) {
-    game_info::use_data_dir(data_dir);
-    game_info::set_data_warning_sink(
-        [this](std::string_view message) { warnings.emplace_back(message); });
-  }
-  ~GameDataScope() {
-    game_info::set_data_warning_sink({});
-    game_info::use_data_dir(fixture_data_dir());
-  }
-  GameDataScope(const GameDataScope&) = delete;
-  GameDataScope& operator=(const GameDataScope&) = delete;
+  explicit GameDataScope(const std::filesystem::path& data_dir = fixture_data_dir())
+      : settings_(support::Settings(nlohmann::ordered_json{{"data_dir", data_dir.string()}})) {}
 
-  std::vector<std::string> warnings;
+  /// The log lines written so far.
+  [[nodiscard]] std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(output_.out());
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  support::ScopedSettings settings_;
+  support::CapturedOutput output_;
 };
 
 /// A fresh data directory under the test temp folder; `write` puts a game data file in it.

@@ -45,7 +45,7 @@ TEST(HeroNames, NamesByPosition) {
   EXPECT_EQ(QelGame::get_female_first_name(2), "P'Lholih");
   EXPECT_EQ(QelGame::get_female_first_name(3), "Alexandria");  // repeated names keep their id
   EXPECT_EQ(QelGame::get_last_name(1), "D\xC3\xBAgheli");
-  EXPECT_TRUE(scope.warnings.empty());
+  EXPECT_TRUE(scope.log_lines().empty());
 }
 
 TEST(HeroNames, IdBeyondTheSuppliedListGivesEmptyNamesAndOneWarning) {
@@ -58,9 +58,10 @@ TEST(HeroNames, IdBeyondTheSuppliedListGivesEmptyNamesAndOneWarning) {
   EXPECT_EQ(QelGame::get_male_first_name(2), "");
   EXPECT_EQ(QelGame::get_last_name(-1), "");
   EXPECT_EQ(QelGame::get_last_name(-1), "");
-  EXPECT_EQ(scope.warnings,
-            (std::vector<std::string>{"No name with id 2 in maleFirstNames.txt (2 names supplied)",
-                                      "No name with id -1 in lastNames.txt (2 names supplied)"}));
+  EXPECT_EQ(scope.log_lines(),
+            (std::vector<std::string>{
+                "Warning: No name with id 2 in maleFirstNames.txt (2 names supplied)",
+                "Warning: No name with id -1 in lastNames.txt (2 names supplied)"}));
 }
 
 TEST(HeroNames, ACompleteListIsCheckedAtBothEnds) {

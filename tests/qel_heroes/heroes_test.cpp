@@ -243,8 +243,9 @@ TEST(HeroRecord, ANameGapLeavesTheRestOfTheRecordComplete) {
   }
   EXPECT_EQ(hero["firstName"], "");
   EXPECT_EQ(hero["lastName"], "D\xC3\xBAgheli");
-  EXPECT_EQ(data.warnings, std::vector<std::string>{
-                               "No name with id 5000 in maleFirstNames.txt (2 names supplied)"});
+  EXPECT_EQ(data.log_lines(),
+            std::vector<std::string>{
+                "Warning: No name with id 5000 in maleFirstNames.txt (2 names supplied)"});
   EXPECT_EQ(hero["xp_needed"], 28000);
   EXPECT_EQ(hero["prof_stat1"], "Strength");
   EXPECT_EQ(hero["classInfo"], "D:Warrior<br/>R1:Warrior<br/>R2:Warrior<br/>R3:Warrior");

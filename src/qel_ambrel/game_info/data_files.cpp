@@ -1,32 +1,24 @@
 #include "qel_ambrel/game_info/data_files.hpp"
 
 #include "support/errors.hpp"
+#include "support/log.hpp"
+#include "support/settings.hpp"
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace qel::game_info {
 namespace {
 
-struct State {
+struct Warned {
   std::mutex mutex;
-  std::filesystem::path data_dir = "data";
-  std::function<void(std::string_view)> sink;
-  std::set<std::pair<std::string, std::int64_t>> warned;
+  std::set<std::tuple<std::string, std::string, std::int64_t>> keys;  // folder, table, id
 };
-
-State& state() {
-  static State instance;
-  return instance;
-}
-
-std::atomic<std::uint64_t> generation{0};
 
 /// Length of the UTF-8 sequence at text[i], or 0 when it is not a valid one.
 std::size_t utf8_length(std::string_view text, std::size_t i) {
@@ -80,20 +72,8 @@ void check_line(const std::filesystem::path& file, std::size_t number, std::stri
 }  // namespace
 
 std::filesystem::path game_data_dir() {
-  const std::lock_guard lock(state().mutex);
-  return state().data_dir / "game";
+  return std::filesystem::path(support::settings().text_or("data_dir", "data")) / "game";
 }
-
-void use_data_dir(const std::filesystem::path& data_dir) {
-  {
-    const std::lock_guard lock(state().mutex);
-    state().data_dir = data_dir;
-    state().warned.clear();  // a new data pack has gaps of its own
-  }
-  generation.fetch_add(1);
-}
-
-std::uint64_t data_generation() noexcept { return generation.load(); }
 
 void raise_data_error(const std::filesystem::path& file, std::size_t line,
                       std::string_view problem) {
@@ -124,24 +104,15 @@ std::vector<std::string> read_data_lines(const std::filesystem::path& file) {
 }
 
 void warn_data_gap_once(std::string_view table, std::int64_t id, std::string_view message) {
-  std::function<void(std::string_view)> sink;
+  static Warned warned;
   {
-    const std::lock_guard lock(state().mutex);
-    if (!state().warned.emplace(std::string(table), id).second) {
+    const std::lock_guard lock(warned.mutex);
+    if (!warned.keys.emplace(game_data_dir().string(), std::string(table), id).second) {
       return;
     }
-    sink = state().sink;
   }
-  if (sink) {
-    sink(message);
-  } else {
-    std::cerr << "Warning: " << message << '\n';
-  }
-}
-
-void set_data_warning_sink(std::function<void(std::string_view)> sink) {
-  const std::lock_guard lock(state().mutex);
-  state().sink = std::move(sink);
+  static const support::Logger logger("qel.game_data");
+  logger.warning("Warning: {}", message);
 }
 
 }  // namespace qel::game_info
