@@ -2,5 +2,8 @@
 set(QEL_COMMON_SOURCES
   qel_market/tokens.cpp
   qel_market/token_utility.cpp
+  qel_realms/interfaces/gas_units.cpp
+  qel_realms/interfaces/node_ring.cpp
+  qel_realms/interfaces/pacing.cpp
 )
 pelk_layer(qel_common ALIAS qel::common SOURCES ${QEL_COMMON_SOURCES} LINKS qel::eth qel::support)
