@@ -3,6 +3,7 @@ set(QEL_COMMON_SOURCES
   qel_market/tokens.cpp
   qel_market/token_utility.cpp
   qel_realms/interfaces/gas_units.cpp
+  qel_realms/interfaces/multicall.cpp
   qel_realms/interfaces/node_ring.cpp
   qel_realms/interfaces/pacing.cpp
 )
