@@ -49,6 +49,8 @@ Bytes32 bytes32_from_hex(std::string_view text) {
 
 namespace detail {
 
+void invalid_bytes32_literal() {}
+
 std::string quoted(std::string_view text) {
   constexpr std::size_t kShown = 80;
   std::string out = "\"";

@@ -65,9 +65,21 @@ namespace detail {
 /// hostile reply cannot blow up a log line.
 [[nodiscard]] std::string quoted(std::string_view text);
 
+void invalid_bytes32_literal();  // not constexpr: reaching it stops compilation
+
 }  // namespace detail
 
 namespace literals {
+
+/// "0x…"_bytes32: exactly 32 bytes of hex ("0x" optional), checked at compile time.
+[[nodiscard]] consteval Bytes32 operator""_bytes32(const char* text, std::size_t size) {
+  const std::string_view digits = detail::strip_0x({text, size});
+  Bytes32 bytes{};
+  if (digits.size() != 64 || !detail::decode_hex_digits(digits, bytes.data())) {
+    detail::invalid_bytes32_literal();
+  }
+  return bytes;
+}
 
 /// "0x0102"_hex: the bytes of a hexadecimal text (a ValueError when it is not one).
 [[nodiscard]] inline Bytes operator""_hex(const char* text, std::size_t size) {

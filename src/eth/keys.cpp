@@ -18,6 +18,7 @@ namespace {
 
 // One context for the process, randomised once against side channels; created on first use
 // (thread-safe static initialisation) and only read afterwards, which is safe across threads.
+// It is never destroyed, so a thread still signing while the process exits is safe.
 const secp256k1_context* context() {
   static const secp256k1_context* const instance = [] {
     secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
