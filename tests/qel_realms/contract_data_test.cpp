@@ -8,6 +8,7 @@
 #include "contract_data_files.hpp"
 #include "eth/abi/function.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
+#include "support/anvil_node.hpp"
 #include "support/errors.hpp"
 #include "support/settings.hpp"
 
@@ -74,6 +75,31 @@ TEST(ShippedContractData, AbisDeclareTheCalledFunctions) {
     EXPECT_EQ(declared.selector(), expected.selector()) << name << " " << signature;
     EXPECT_EQ(declared.outputs().canonical(), expected.outputs().canonical())
         << name << " " << signature;
+  }
+}
+
+// The test doubles answer every call of the shipped ABIs with the same selector and outputs, so
+// chain tests exercise exactly what the program sends to the game's contracts.
+TEST(ShippedContractData, TestDoublesImplementTheShippedAbis) {
+  const support::ScopedSettings scope(
+      support::Settings(nlohmann::ordered_json{{"data_dir", shipped_data_dir().string()}}));
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"ERC20", "GameToken", "GameToken"},
+      {"ITEM_CONSUMER", "GameBuildings", "ItemConsumer"},
+      {"AIR_DROP", "GameBuildings", "AirDrop"},
+      {"LP_STAKING", "GameBuildings", "LpStaking"},
+      {"Multicall3", "Multicall3", "Multicall3"},
+  };
+  for (const auto& [abi_name, file, contract] : cases) {
+    const auto shipped = contract_abi(abi_name);
+    const auto double_abi =
+        eth::abi::Interface::parse(::test::contract_artifact(file, contract).abi);
+    for (const eth::abi::Function& function : shipped->interface.functions()) {
+      const eth::abi::Function* found = double_abi.find_function(function.selector());
+      ASSERT_NE(found, nullptr) << contract << " lacks " << function.signature();
+      EXPECT_EQ(found->outputs().canonical(), function.outputs().canonical())
+          << contract << " " << function.signature();
+    }
   }
 }
 
