@@ -20,16 +20,18 @@ TEST(AbiHostileInput, MalformedDataIsAValueError) {
   const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
       {"(uint256)", "", "data too short"},
       {"(uint256)", std::string(62, '0'), "data too short"},  // one byte short
-      {"(string)", word(0x20), "data too short"},              // offset but no length
+      {"(string)", word(0x20), "data too short"},             // offset but no length
       {"(string)", word(0x40) + word(0), "length needs 32 bytes at byte 64, data is 64 bytes"},
       {"(string)", word(0x41) + word(0), "offset 65 at byte 0 exceeds the data"},
       {"(bytes)", kAllOnes, "offset at byte 0 is too large"},  // 2^256 - 1
       {"(bytes)", word(0x20) + word(33) + word(0), "length 33 at byte 32 exceeds the data"},
       {"(bytes)", word(0x20) + kAllOnes, "length at byte 32 is too large"},
       // 2^64 - 1 elements in a 64-byte reply: refused before anything is allocated.
-      {"(uint256[])", word(0x20) + "000000000000000000000000000000000000000000000000ffffffffffffffff",
+      {"(uint256[])",
+       word(0x20) + "000000000000000000000000000000000000000000000000ffffffffffffffff",
        "array length 18446744073709551615 at byte 32 exceeds the data (64 bytes)"},
-      {"(uint256[])", word(0x20) + word(3) + word(1) + word(2), "array length 3 at byte 32 exceeds"},
+      {"(uint256[])", word(0x20) + word(3) + word(1) + word(2),
+       "array length 3 at byte 32 exceeds"},
       // Empty tuples take no bytes: their count is still bounded by the data size.
       {"(()[])", word(0x20) + word(65), "array length 65 at byte 32 exceeds the data"},
       {"(uint8)", word(256), "uint8 at byte 0 is out of range"},

@@ -75,7 +75,8 @@ TEST(AbiLog, LogsOfAnotherShapeAreRejected) {
       {{transfer.topic(), zero, zero, zero}, {}, "has 4 topics, expected 3"},
       {{zero, zero, zero}, amount, "is not the event Transfer(address,address,uint256)"},
       {{transfer.topic(), zero, zero}, {}, "malformed ABI data for (uint256)"},
-      {{transfer.topic(), eth::bytes32_from_hex(std::string(64, 'f')), zero}, amount,
+      {{transfer.topic(), eth::bytes32_from_hex(std::string(64, 'f')), zero},
+       amount,
        "indexed argument 0"},
   };
   for (const auto& [topics, data, message] : cases) {
@@ -136,7 +137,8 @@ TEST(AbiJson, ValuesBecomeOrderedJson) {
   const auto value = eth::abi::Value(std::vector<Value>{
       std::numeric_limits<std::uint64_t>::max(),  // the widest type that stays a JSON number
       eth::uint256("340282366920938463463374607431768211456"), -5, "0x01020304"_hex, true,
-      std::vector<Value>{std::vector<Value>{"x", "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address}},
+      std::vector<Value>{
+          std::vector<Value>{"x", "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address}},
       std::vector<Value>{1, 2}});
   auto list = value;
   list.as_list().names = type.shared_names();

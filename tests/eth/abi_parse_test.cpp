@@ -96,9 +96,10 @@ TEST(AbiSignature, CompactFormsGiveFunctionTextAndTypes) {
     EXPECT_EQ(function.signature(), signature) << text;
     EXPECT_EQ(function.outputs().canonical(), outputs) << text;
   }
-  EXPECT_EQ(eth::to_hex(eth::abi::parse_signature("aggregate((address,bytes)[])(uint256,bytes[])")
-                            .selector()),
-            "0x252dba42");
+  EXPECT_EQ(
+      eth::to_hex(
+          eth::abi::parse_signature("aggregate((address,bytes)[])(uint256,bytes[])").selector()),
+      "0x252dba42");
   EXPECT_EQ(eth::abi::parse_signature("f(uint)()").selector(),
             eth::abi::parse_signature("f(uint256)()").selector());
   EXPECT_EQ(eth::abi::parse_signature("getHero(uint256 id)((uint256 a) hero)").inputs().names(),
@@ -195,8 +196,7 @@ TEST(AbiInterface, MalformedJsonTextNamesTheFault) {
        "entry 0 \"f\": inputs[0]: invalid ABI type text \"uint7\""},
       {R"([{"type":"function","name":"f","inputs":[{"name":"a","type":"tuple[]"}]}])",
        "entry 0 \"f\": inputs[0]: a tuple type without \"components\""},
-      {R"([{"type":"event","name":"E","inputs":[{"name":"a"}]}])",
-       "inputs[0]: missing \"type\""},
+      {R"([{"type":"event","name":"E","inputs":[{"name":"a"}]}])", "inputs[0]: missing \"type\""},
       {R"([{"type":"modifier","name":"m"}])", "unknown entry type \"modifier\""},
   };
   for (const auto& [text, message] : cases) {

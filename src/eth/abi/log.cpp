@@ -36,8 +36,8 @@ Value decode_log(const Event& event, std::span<const Bytes32> topics, ByteView d
   for (const bool flag : event.indexed()) indexed += flag ? 1 : 0;
   const std::size_t first = event.anonymous() ? 0 : 1;
   if (topics.size() != indexed + first) {
-    throw support::ValueError(fmt::format("log of {} has {} topics, expected {}",
-                                          event.signature(), topics.size(), indexed + first));
+    throw support::ValueError(fmt::format("log of {} has {} topics, expected {}", event.signature(),
+                                          topics.size(), indexed + first));
   }
   if (!event.anonymous() && topics[0] != event.topic()) {
     throw support::ValueError(
@@ -64,8 +64,8 @@ Value decode_log(const Event& event, std::span<const Bytes32> topics, ByteView d
       try {
         args.items.push_back(decode_value(type, topic));
       } catch (const support::ValueError& error) {
-        throw support::ValueError(fmt::format("log of {}: indexed argument {}: {}",
-                                              event.signature(), i, error.what()));
+        throw support::ValueError(
+            fmt::format("log of {}: indexed argument {}: {}", event.signature(), i, error.what()));
       }
     }
   }

@@ -10,8 +10,7 @@ namespace eth::abi {
 namespace {
 
 [[noreturn]] void wrong_kind(const Value& value, std::string_view wanted) {
-  throw support::ValueError(
-      fmt::format("ABI value is {}, not {}", value.kind_name(), wanted));
+  throw support::ValueError(fmt::format("ABI value is {}, not {}", value.kind_name(), wanted));
 }
 
 }  // namespace
@@ -107,8 +106,12 @@ std::vector<std::string> Value::names() const {
 }
 
 std::string_view Value::kind_name() const noexcept {
-  static constexpr std::string_view kNames[] = {"an unsigned integer", "a signed integer",
-                                                "a bool", "an address", "bytes", "a string",
+  static constexpr std::string_view kNames[] = {"an unsigned integer",
+                                                "a signed integer",
+                                                "a bool",
+                                                "an address",
+                                                "bytes",
+                                                "a string",
                                                 "a list"};
   return kNames[storage_.index()];
 }
