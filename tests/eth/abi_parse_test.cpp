@@ -29,6 +29,7 @@ TEST(AbiTypeText, ParsesToCanonicalText) {
       {"tuple(uint8,string)[3]", "(uint8,string)[3]"},
       {"(bool,(address,bytes)[])", "(bool,(address,bytes)[])"},
       {"()", "()"},
+      {"()[2]", "()[2]"},  // elements of no size
   };
   for (const auto& [text, canonical] : cases) {
     EXPECT_EQ(eth::abi::parse_type(text).canonical(), canonical) << text;
@@ -52,6 +53,8 @@ TEST(AbiTypeText, FaultsNameTheTextAndPosition) {
       {"uint08", "at position 0: unknown type \"uint08\""},
       {"fixed128x18", "unknown type \"fixed128x18\""},
       {"uint256[0]", "at position 7: invalid ABI array length 0"},
+      // 2^27 + 1 words: one past the largest head (2^27 words parse).
+      {"uint256[134217729]", "at position 7: ABI type uint256[134217729] is too large"},
       {"uint256[x]", "at position 8: invalid array length \"x\""},
       {"uint256[2", "at position 9: expected ']' at the end"},
       {"(uint256,address", "at position 16: expected ')' at the end"},

@@ -107,8 +107,8 @@ void Type::finish_composite() {
     throw support::ValueError(fmt::format("ABI type nests deeper than {} levels", kMaxTypeDepth));
   }
   if (kind_ == Kind::fixed_array) {
-    const auto part = element().head_size();
-    if (length_ > kMaxStaticSize / part) {
+    const auto part = element().head_size();  // 0 for the empty tuple
+    if (part > 0 && length_ > kMaxStaticSize / part) {
       throw support::ValueError(fmt::format("ABI type {} is too large", canonical()));
     }
     add(part * length_);
