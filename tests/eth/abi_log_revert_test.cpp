@@ -150,4 +150,35 @@ TEST(AbiJson, ValuesBecomeOrderedJson) {
       "unnamed": ["1", "2"]})"));
 }
 
+TEST(AbiJson, ArgumentsFromJson) {
+  const auto type =
+      eth::abi::parse_type("(uint256 amount, int8 delta, (address to, bytes2 tag) target)");
+  const auto expected = Value(std::vector<Value>{
+      eth::uint256(255), -2,
+      std::vector<Value>{"0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address, "0xbeef"_hex}});
+  // Objects by component name and arrays in order; integers as numbers, decimal or hex text.
+  for (const auto* text : {
+           R"({"amount": 255, "delta": -2,
+               "target": {"to": "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "tag": "0xbeef"}})",
+           R"(["0xff", "-2", ["0x5b38da6a701c568545dcfcb03fcb875f56beddc4", "0xBEEF"]])",
+       }) {
+    EXPECT_EQ(eth::abi::from_json(type, nlohmann::ordered_json::parse(text)), expected) << text;
+  }
+  const std::vector<std::pair<const char*, const char*>> faults = {
+      {R"([255, -2])", "JSON value [255,-2] is no (uint256,int8,(address,bytes2))"},
+      {R"({"amount": 1, "delta": 0})", "JSON object has no component \"target\""},
+      {R"([true, 0, ["0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "0x"]])",
+       "JSON value true is no uint256"},
+      {R"(["1.5", 0, ["0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "0x"]])", "1.5"},
+  };
+  for (const auto& [text, message] : faults) {
+    try {
+      (void)eth::abi::from_json(type, nlohmann::ordered_json::parse(text));
+      ADD_FAILURE() << text << " converted";
+    } catch (const support::ValueError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,7 @@ class Value {
   [[nodiscard]] std::string_view kind_name() const noexcept;
 
   friend bool operator==(const Value& a, const Value& b);
+  friend std::ostream& operator<<(std::ostream& out, const Value& value);
 
  private:
   template <typename T>
@@ -107,8 +109,13 @@ class Value {
   Storage storage_;
 };
 
-/// Lists compare by items only; names are not compared.
+/// Lists compare by items only; names are not compared. Integers compare by their number,
+/// whether held as uint256 or int256.
 bool operator==(const List& a, const List& b);
+
+/// Readable text for logs and test failures: 5, -3, true, 0xAb.. (checksum), 0x0102, "text",
+/// [a, b].
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 /// A tuple value with named components, in order.
 [[nodiscard]] Value named_tuple(std::vector<std::pair<std::string, Value>> components);
