@@ -61,6 +61,12 @@ TEST(AbiLog, AnonymousEventsAndHashedIndexedArguments) {
   EXPECT_FALSE(eth::abi::is_log_of(named, topics));
   const auto args = eth::abi::decode_log(named, topics, data);
   EXPECT_EQ(args["label"].as_bytes(), eth::Bytes(label_hash.begin(), label_hash.end()));
+  // Filters by an indexed argument use the same topics.
+  EXPECT_EQ(eth::abi::encode_topic(eth::abi::Type::string(), "gold"), label_hash);
+  EXPECT_EQ(eth::abi::encode_topic(eth::abi::Type::signed_integer(64), -1), delta);
+  EXPECT_THROW(
+      (void)eth::abi::encode_topic(eth::abi::parse_type("uint8[]"), Value(std::vector<Value>{})),
+      support::ValueError);
   EXPECT_EQ(args["delta"].as_int(), -1);
   EXPECT_EQ(args["note"].as_string(), "fine");
 }

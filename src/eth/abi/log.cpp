@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "eth/abi/decode.hpp"
+#include "eth/abi/encode.hpp"
+#include "eth/keccak.hpp"
 #include "support/errors.hpp"
 
 namespace eth::abi {
@@ -70,6 +73,18 @@ Value decode_log(const Event& event, std::span<const Bytes32> topics, ByteView d
     }
   }
   return Value(std::move(args));
+}
+
+Bytes32 encode_topic(const Type& type, const Value& value) {
+  if (type.kind() == Kind::string) return keccak256(std::string_view(value.as_string()));
+  if (type.kind() == Kind::bytes) return keccak256(ByteView(value.as_bytes()));
+  if (is_hashed_in_topic(type)) {
+    throw support::ValueError(fmt::format("no topic filter for {} arguments", type.canonical()));
+  }
+  const auto word = encode_value(type, value);
+  Bytes32 topic{};
+  std::copy(word.begin(), word.end(), topic.begin());
+  return topic;
 }
 
 }  // namespace eth::abi
