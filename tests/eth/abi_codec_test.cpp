@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,13 @@
 #include "eth/abi/function.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 using eth::Bytes;
 using eth::from_hex;
@@ -175,13 +181,10 @@ TEST(AbiCodec, ValuesThatDoNotFitTheirTypeAreRejected) {
       {"(string)", {text_bytes("x")}, "expected a string, got bytes"},
   };
   for (const auto& [types, values, message] : cases) {
-    try {
-      (void)eth::abi::encode(eth::abi::parse_type(types), values);
-      ADD_FAILURE() << types << " encoded";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-          << types << ": " << error.what();
-    }
+    EXPECT_THAT(
+        thrown_message([&] { (void)eth::abi::encode(eth::abi::parse_type(types), values); }),
+        HasSubstr(message))
+        << types;
   }
   const auto transfer = eth::abi::parse_signature("transfer(address,uint256)(bool)");
   EXPECT_THROW((void)eth::abi::encode_call(transfer, {1}), support::ValueError);

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,13 @@
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 // A 32-byte word holding a small number.
 std::string word(std::uint64_t value) { return fmt::format("{:064x}", value); }
@@ -42,14 +48,10 @@ TEST(AbiHostileInput, MalformedDataIsAValueError) {
       {"(uint256[][])", word(0x20) + word(1) + word(0x1000), "offset 4096 at byte 64"},
   };
   for (const auto& [types, hex, message] : cases) {
-    try {
-      const auto value = eth::abi::decode(eth::abi::parse_type(types), eth::from_hex(hex));
-      ADD_FAILURE() << types << " decoded " << hex;
-    } catch (const support::ValueError& error) {
-      const std::string text = error.what();
-      EXPECT_NE(text.find(message), std::string::npos) << types << ": " << text;
-      EXPECT_TRUE(text.starts_with("malformed ABI data for ")) << text;
-    }
+    const auto text = thrown_message(
+        [&] { (void)eth::abi::decode(eth::abi::parse_type(types), eth::from_hex(hex)); });
+    EXPECT_THAT(text, HasSubstr(message)) << types << " " << hex;
+    EXPECT_THAT(text, StartsWith("malformed ABI data for ")) << types;
   }
 }
 
@@ -61,13 +63,9 @@ TEST(AbiHostileInput, SharedOffsetsCannotMultiplyTheOutput) {
   for (std::size_t i = 0; i < kCount; ++i) hex += word(kCount * 32);
   hex += word(kBlob) + std::string(2 * kBlob, '0');
   const auto data = eth::from_hex(hex);
-  try {
-    (void)eth::abi::decode(eth::abi::parse_type("(bytes[])"), data);
-    FAIL() << "decoded";
-  } catch (const support::ValueError& error) {
-    EXPECT_NE(std::string(error.what()).find("decoded output would exceed"), std::string::npos)
-        << error.what();
-  }
+  EXPECT_THAT(
+      thrown_message([&] { (void)eth::abi::decode(eth::abi::parse_type("(bytes[])"), data); }),
+      HasSubstr("decoded output would exceed"));
 }
 
 TEST(AbiHostileInput, TypesNestDeeperThanTheLimitAreRefused) {
@@ -78,13 +76,9 @@ TEST(AbiHostileInput, TypesNestDeeperThanTheLimitAreRefused) {
   nested_tuples.append(40, ')');
   const std::string unbounded(100000, '(');  // must not exhaust the stack
   for (const auto& text : {nested_arrays, nested_tuples, unbounded}) {
-    try {
-      (void)eth::abi::parse_type(text);
-      ADD_FAILURE() << text.substr(0, 20) << " parsed";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find("deeper than 32 levels"), std::string::npos)
-          << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::parse_type(text); }),
+                HasSubstr("deeper than 32 levels"))
+        << text.substr(0, 20);
   }
 }
 

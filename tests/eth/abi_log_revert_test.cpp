@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -12,8 +13,13 @@
 #include "eth/bytes.hpp"
 #include "eth/keccak.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 using eth::Bytes32;
 using eth::abi::Value;
@@ -86,12 +92,8 @@ TEST(AbiLog, LogsOfAnotherShapeAreRejected) {
        "indexed argument 0"},
   };
   for (const auto& [topics, data, message] : cases) {
-    try {
-      (void)eth::abi::decode_log(transfer, topics, data);
-      ADD_FAILURE() << message << ": decoded";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::decode_log(transfer, topics, data); }),
+                HasSubstr(message));
   }
 }
 
@@ -178,12 +180,10 @@ TEST(AbiJson, ArgumentsFromJson) {
       {R"(["1.5", 0, ["0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "0x"]])", "1.5"},
   };
   for (const auto& [text, message] : faults) {
-    try {
-      (void)eth::abi::from_json(type, nlohmann::ordered_json::parse(text));
-      ADD_FAILURE() << text << " converted";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
-    }
+    EXPECT_THAT(thrown_message(
+                    [&] { (void)eth::abi::from_json(type, nlohmann::ordered_json::parse(text)); }),
+                HasSubstr(message))
+        << text;
   }
 }
 

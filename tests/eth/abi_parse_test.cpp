@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,13 @@
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 using eth::abi::Kind;
 
@@ -63,13 +69,8 @@ TEST(AbiTypeText, FaultsNameTheTextAndPosition) {
       {"uint256 x y", "unexpected text after the type"},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      (void)eth::abi::parse_type(text);
-      ADD_FAILURE() << text << " parsed";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-          << text << ": " << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::parse_type(text); }), HasSubstr(message))
+        << text;
   }
 }
 
@@ -117,14 +118,9 @@ TEST(AbiSignature, MalformedSignaturesAreRejected) {
       {"balanceOf(adress)(uint256)", "at position 10: unknown type \"adress\""},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      (void)eth::abi::parse_signature(text);
-      ADD_FAILURE() << text << " parsed";
-    } catch (const support::ValueError& error) {
-      const std::string what = error.what();
-      EXPECT_NE(what.find(message), std::string::npos) << what;
-      EXPECT_NE(what.find(std::string("\"") + text + "\""), std::string::npos) << what;
-    }
+    const auto what = thrown_message([&] { (void)eth::abi::parse_signature(text); });
+    EXPECT_THAT(what, HasSubstr(message));
+    EXPECT_THAT(what, HasSubstr(std::string("\"") + text + "\""));
   }
 }
 
@@ -178,14 +174,12 @@ TEST(AbiInterface, JsonTextGivesFunctionsEventsAndErrors) {
   EXPECT_EQ(contract.function("safeTransferFrom(address,address,uint256,bytes)").inputs().length(),
             4u);
   EXPECT_THROW((void)contract.function("safeTransferFrom"), support::ValueError);
-  try {
-    (void)contract.function("approve");
-    FAIL() << "found";
-  } catch (const support::KeyError& error) {
-    EXPECT_STREQ(error.what(), "ABI has no function \"approve\"");
-  }
+  EXPECT_EQ(thrown_message<support::KeyError>([&] { (void)contract.function("approve"); }),
+            "ABI has no function \"approve\"");
   // A compiler artifact holds the list under "abi".
-  const auto artifact = eth::abi::Interface::parse(std::string(R"({"abi":)") + kTokenAbi + "}");
+  std::string artifact_text = R"({"abi":)";
+  artifact_text.append(kTokenAbi).append("}");
+  const auto artifact = eth::abi::Interface::parse(artifact_text);
   EXPECT_EQ(artifact.functions().size(), contract.functions().size());
 }
 
@@ -203,13 +197,8 @@ TEST(AbiInterface, MalformedJsonTextNamesTheFault) {
       {R"([{"type":"modifier","name":"m"}])", "unknown entry type \"modifier\""},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      (void)eth::abi::Interface::parse(text);
-      ADD_FAILURE() << text << " parsed";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-          << text << ": " << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::Interface::parse(text); }), HasSubstr(message))
+        << text;
   }
 }
 
