@@ -76,22 +76,19 @@ void BM_DecodeUint256Array100(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeUint256Array100);
 
-// Static words side by side (a struct of 8 uint256), the plainest decoding there is.
-void BM_DecodeStaticWords(benchmark::State& state) {
-  const auto params = eth::abi::parse_type("(uint256[8][4])");
-  std::vector<Value> rows;
-  for (int r = 0; r < 4; ++r) {
-    std::vector<Value> row;
-    for (int i = 0; i < 8; ++i) row.emplace_back(eth::uint256(r * 8 + i) << 200);
-    rows.emplace_back(std::move(row));
-  }
-  const auto data = eth::abi::encode(params, {Value(std::move(rows))});
+// A getter's result of eight static words (a struct of numbers and addresses).
+void BM_DecodeStaticTuple8(benchmark::State& state) {
+  const auto params =
+      eth::abi::parse_type("(uint256,uint256,uint128,uint64,address,bool,uint256,int256)");
+  const auto data =
+      eth::abi::encode(params, {eth::uint256(1) << 200, 2, 3, 4,
+                                "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address, true, 7, -8});
   for (auto _ : state) benchmark::DoNotOptimize(eth::abi::decode(params, data));
   state.counters["per_word"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 32,
+      benchmark::Counter(static_cast<double>(state.iterations()) * 8,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DecodeStaticWords);
+BENCHMARK(BM_DecodeStaticTuple8);
 
 const char* const kNested =
     "((uint256 id,(uint256 level,uint256 xp) state,address owner,string name,"

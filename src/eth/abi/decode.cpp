@@ -50,10 +50,14 @@ class Decoder {
         }
         list.items.push_back(value(child, base + offset));
       } else if (child.kind() == Kind::unsigned_integer) {
-        // The commonest value, built in place: no temporary to copy.
+        // The commonest values, built in place: no temporary to copy.
         check_unsigned(child, head);
         load_word(data_.data() + head,
                   std::get<uint256>(list.items.emplace_back(uint256()).storage()));
+      } else if (child.kind() == Kind::signed_integer) {
+        check_signed(child, head);
+        load_signed_word(data_.data() + head,
+                         std::get<int256>(list.items.emplace_back(int256()).storage()));
       } else {
         list.items.push_back(value(child, head));
       }
@@ -149,6 +153,13 @@ class Decoder {
   }
 
   [[nodiscard]] Value signed_integer(const Type& type, std::size_t at) {
+    check_signed(type, at);
+    int256 value;
+    load_signed_word(data_.data() + at, value);
+    return value;
+  }
+
+  void check_signed(const Type& type, std::size_t at) const {
     need(at, 32, type);
     // Two's complement: the bytes above the width must all repeat the sign bit.
     const auto high_bytes = (256 - type.bits()) / 8;
@@ -158,7 +169,6 @@ class Decoder {
         malformed(fmt::format("{} at byte {} is out of range", type.canonical(), at));
       }
     }
-    return from_twos_complement(load_word(data_.data() + at));
   }
 
   // Start and size of the bytes of a length-prefixed blob at `at`.

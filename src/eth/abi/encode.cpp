@@ -137,7 +137,7 @@ void write_signed(const Type& type, const Value& value, std::uint8_t* out) {
   if (number >= limit || number < -limit) {
     mismatch(fmt::format("value {} out of range for {}", number.str(), type.canonical()));
   }
-  store_word(to_twos_complement(number), out);
+  store_signed_word(number, out);
 }
 
 void write_address(const Value& value, std::uint8_t* out) {
