@@ -18,6 +18,8 @@
 
 namespace qel {
 
+struct QelPetInfo;
+
 /// A colour gene read as (hexadecimal colour, label), or (skill name, "") when unknown.
 using ColorPair = std::pair<std::string, std::string>;
 
@@ -129,6 +131,9 @@ class QelGame {
   /// The two stats of a profession; none is a ValueError "Invalid Profession: None".
   [[nodiscard]] static std::array<QelTypes::StatEnum, 2> get_profession_stats(
       std::optional<QelTypes::ProfessionEnum> profession);
+
+  /// A pet's summary lines for the pages: appearance, background, then its bonuses with stars.
+  [[nodiscard]] static std::string format_pet_info_str(const QelPetInfo& pet_info);
 
   // Stat formulas.
 

@@ -3,6 +3,8 @@
 
 #include "qel_ambrel/table_enum.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,9 @@
 #include <string_view>
 
 namespace qel {
+
+class Token;
+
 namespace detail {
 
 struct NamedValueRow {
@@ -360,6 +365,14 @@ class EggEnum : public detail::TableEnum<EggEnum, detail::kEggRows> {
     }
     return ProfessionEnum::members()[*row().profession];
   }
+  /// The egg's token in the catalog.
+  [[nodiscard]] Token egg_token() const noexcept;
+  /// The picture address of the egg's token.
+  [[nodiscard]] std::optional<std::string> egg_image() const;
+  /// The appearance row at list position `appearance` (the appearance id minus one) of the
+  /// egg's table; gold and yellow eggs give their stub map. A position the supplied table
+  /// does not hold gives an empty map (and one warning).
+  [[nodiscard]] nlohmann::ordered_json get_data(std::int64_t appearance) const;
 
   [[nodiscard]] static std::optional<EggEnum> from_value(int value);
 };
