@@ -11,5 +11,6 @@ set(QEL_GAME_SOURCES
   qel_ambrel/pet_info.cpp
   qel_ambrel/templatetags/qel_ambrel_extras.cpp
   qel_heroes/heroes.cpp
+  qel_market/recipes.cpp
 )
 pelk_layer(qel_game ALIAS qel::game SOURCES ${QEL_GAME_SOURCES} LINKS qel::common qel::eth qel::support)
