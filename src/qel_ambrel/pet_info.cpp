@@ -22,6 +22,43 @@ std::string stars(std::int64_t bonus) {
   return text;
 }
 
+/// The profession-bonus look-ups of one egg type's module.
+struct BonusModule {
+  std::string_view (*name)(std::int64_t code);
+  std::optional<int> (*code)(std::string_view name);
+};
+
+/// Green, blue and grey eggs have their own tables, yellow its module; any other egg type
+/// (golden, or none) reads the gold module.
+const BonusModule& bonus_module(std::optional<EggEnum> egg_type) {
+  static constexpr BonusModule kBlue{&game_info::get_blue_egg_prof_bonus,
+                                     &game_info::get_blue_egg_prof_bonus_key};
+  static constexpr BonusModule kGreen{&game_info::get_green_egg_prof_bonus,
+                                      &game_info::get_green_egg_prof_bonus_key};
+  static constexpr BonusModule kGrey{&game_info::get_grey_egg_prof_bonus,
+                                     &game_info::get_grey_egg_prof_bonus_key};
+  static constexpr BonusModule kYellow{&game_info::get_yellow_egg_prof_bonus,
+                                       &game_info::get_yellow_egg_prof_bonus_key};
+  static constexpr BonusModule kGold{&game_info::get_gold_egg_prof_bonus,
+                                     &game_info::get_gold_egg_prof_bonus_key};
+  if (!egg_type) {
+    return kGold;
+  }
+  switch (*egg_type) {
+    case EggEnum::Blue:
+      return kBlue;
+    case EggEnum::Green:
+      return kGreen;
+    case EggEnum::Grey:
+      return kGrey;
+    case EggEnum::Yellow:
+      return kYellow;
+    case EggEnum::Golden:
+      break;
+  }
+  return kGold;
+}
+
 }  // namespace
 
 namespace QelTypes::Pet {
@@ -63,37 +100,12 @@ nlohmann::ordered_json EggEnum::get_data(std::int64_t appearance) const {
 }  // namespace QelTypes::Pet
 
 std::string QelPetInfo::parse_prof_bonus(std::optional<EggEnum> egg_type, std::int64_t bonus) {
-  const std::int64_t code = bonus % 10000;
-  if (egg_type == EggEnum::Green) {
-    return std::string(game_info::get_green_egg_prof_bonus(code));
-  }
-  if (egg_type == EggEnum::Blue) {
-    return std::string(game_info::get_blue_egg_prof_bonus(code));
-  }
-  if (egg_type == EggEnum::Grey) {
-    return std::string(game_info::get_grey_egg_prof_bonus(code));
-  }
-  if (egg_type == EggEnum::Yellow) {
-    return std::string(game_info::get_yellow_egg_prof_bonus(code));
-  }
-  return std::string(game_info::get_gold_egg_prof_bonus(code));
+  return std::string(bonus_module(egg_type).name(bonus % 10000));
 }
 
 std::optional<int> QelPetInfo::get_raw_bonus(std::optional<EggEnum> egg_type,
                                              std::string_view bonus_type) {
-  if (egg_type == EggEnum::Green) {
-    return game_info::get_green_egg_prof_bonus_key(bonus_type);
-  }
-  if (egg_type == EggEnum::Blue) {
-    return game_info::get_blue_egg_prof_bonus_key(bonus_type);
-  }
-  if (egg_type == EggEnum::Grey) {
-    return game_info::get_grey_egg_prof_bonus_key(bonus_type);
-  }
-  if (egg_type == EggEnum::Yellow) {
-    return game_info::get_yellow_egg_prof_bonus_key(bonus_type);
-  }
-  return game_info::get_gold_egg_prof_bonus_key(bonus_type);
+  return bonus_module(egg_type).code(bonus_type);
 }
 
 std::optional<RarityEnum> QelPetInfo::parse_bonus_rarity(std::int64_t bonus) noexcept {
