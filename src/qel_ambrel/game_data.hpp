@@ -66,7 +66,9 @@ class QelGame {
 
   /// The 48-character kai text in groups of four separated by blanks.
   [[nodiscard]] static std::string kai_text(const eth::uint256& genes);
-  /// The stat genes decoded into the hero record keys, or the raw digit map.
+  /// The stat genes decoded into the hero record keys, or the raw digit map. In the record an
+  /// enumeration member is held as its member name ("Knight") and a gene that names none as
+  /// null; read it back with the enumeration's `named`.
   [[nodiscard]] static nlohmann::ordered_json parse_stat_genes(const eth::uint256& genes,
                                                                bool raw_values = false);
   [[nodiscard]] static nlohmann::ordered_json parse_stat_genes(std::string_view decimal,

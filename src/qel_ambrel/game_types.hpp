@@ -462,6 +462,26 @@ class TreatType : public detail::TableEnum<TreatType, detail::kTreatRows> {
   return RankEnum::Basic;
 }
 
+// Each enumeration's Value list follows its rows: the last enumerator names the last row.
+template <class E>
+constexpr bool rows_follow_values(typename E::Value last, std::string_view name) {
+  return E(last).index() + 1 == E::count && E(last).name() == name;
+}
+static_assert(rows_follow_values<ClassEnum>(ClassEnum::DreadKnight, "DreadKnight"));
+static_assert(rows_follow_values<ProfessionEnum>(ProfessionEnum::Foraging, "Foraging"));
+static_assert(rows_follow_values<CraftingEnum>(CraftingEnum::Alchemy, "Alchemy"));
+static_assert(rows_follow_values<RarityEnum>(RarityEnum::Mythic, "Mythic"));
+static_assert(rows_follow_values<RankColors>(RankColors::Exalted, "Exalted"));
+static_assert(rows_follow_values<RankEnum>(RankEnum::Exalted, "Exalted"));
+static_assert(rows_follow_values<StatEnum>(StatEnum::Dexterity, "Dexterity"));
+static_assert(rows_follow_values<Hero::ElementEnum>(Hero::ElementEnum::Dark, "Dark"));
+static_assert(rows_follow_values<Pet::EggEnum>(Pet::EggEnum::Golden, "Golden"));
+static_assert(rows_follow_values<Pet::ElementEnum>(Pet::ElementEnum::Dark, "Dark"));
+static_assert(rows_follow_values<Pet::BackgroundEnum>(Pet::BackgroundEnum::VuhlmiraRuins,
+                                                      "VuhlmiraRuins"));
+static_assert(rows_follow_values<Pet::CraftBonusEnum>(Pet::CraftBonusEnum::Alchemy, "Alchemy"));
+static_assert(rows_follow_values<Pet::TreatType>(Pet::TreatType::Premium, "Premium"));
+
 }  // namespace QelTypes
 
 /// One active meditation, as the meditation contract reports it.
