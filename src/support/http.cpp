@@ -1,0 +1,387 @@
+// The HTTP client on libcurl: one easy handle per session, redirects followed here so that
+// the caller decides where a request may go and the time-out covers the whole chain.
+#include "support/http.hpp"
+
+#include "support/errors.hpp"
+#include "support/secret.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace support::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* user_agent = "pelk_wendrake/0.1";
+
+void ensure_global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw RuntimeError("libcurl could not be initialised");
+    }
+  });
+}
+
+[[nodiscard]] bool iequals(std::string_view a, std::string_view b) noexcept {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+[[nodiscard]] std::string_view trim(std::string_view text) noexcept {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+[[nodiscard]] std::string duration_text(milliseconds timeout) {
+  if (timeout.count() % 1000 == 0) return fmt::format("{} s", timeout.count() / 1000);
+  return fmt::format("{} ms", timeout.count());
+}
+
+void check_timeout(milliseconds timeout) {
+  if (timeout.count() <= 0) {
+    throw ValueError(fmt::format("HTTP time-out must be positive, got {} ms", timeout.count()));
+  }
+}
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) throw std::bad_alloc();
+  (void)list.release();
+  list.reset(grown);
+}
+
+[[nodiscard]] std::string url_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK) return {};
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+[[nodiscard]] bool is_web_address(std::string_view url) {
+  const auto starts = [url](std::string_view prefix) {
+    return url.size() >= prefix.size() && iequals(url.substr(0, prefix.size()), prefix);
+  };
+  return starts("http://") || starts("https://");
+}
+
+// Scheme, host and port of an absolute http(s) address, lower case; empty when it is not one.
+[[nodiscard]] std::string origin_of(const std::string& url) {
+  if (!is_web_address(url)) return {};
+  const UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
+                       url_part(handle.get(), CURLUPART_HOST) + ":" +
+                       url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  std::transform(origin.begin(), origin.end(), origin.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return origin;
+}
+
+[[nodiscard]] bool is_redirect(int status) noexcept {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// Every status line starts a new header block (interim 1xx replies come first).
+size_t collect_header(char* data, size_t size, size_t count, void* user) {
+  auto& reply = *static_cast<Reply*>(user);
+  const auto line = trim(std::string_view(data, size * count));
+  if (line.starts_with("HTTP/")) {
+    reply.headers.clear();
+    const auto code_start = line.find(' ');
+    const auto reason_start =
+        code_start == std::string_view::npos ? code_start : line.find(' ', code_start + 1);
+    reply.reason =
+        reason_start == std::string_view::npos ? "" : std::string(trim(line.substr(reason_start)));
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    reply.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+[[nodiscard]] bool has_header(const Pairs& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& header) { return iequals(header.first, name); });
+}
+
+// The method and body of the next hop, as browsers do it: 303 (and 301/302 after a POST)
+// turn into a GET without body; 307 and 308 repeat the request unchanged.
+void adapt_for_redirect(int status, std::string& method, const Body*& body) {
+  const bool to_get =
+      (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");
+  if (to_get) {
+    method = "GET";
+    body = nullptr;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Reply::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (iequals(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::string Reply::location() const {
+  const auto target = header("Location");
+  if (!target || target->empty()) return {};
+  const UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(handle.get(), CURLUPART_URL, target->c_str(), 0) != CURLUE_OK) {
+    return *target;
+  }
+  return url_part(handle.get(), CURLUPART_URL);
+}
+
+void Reply::raise_for_status() const {
+  if (status < 400 || status >= 600) return;
+  const char* side = status < 500 ? "Client" : "Server";
+  throw HttpError(
+      status, fmt::format("{} {} Error: {} for url: {}", status, side, reason, redact_url(url)));
+}
+
+bool same_origin(const std::string& a, const std::string& b) {
+  const auto origin = origin_of(a);
+  return !origin.empty() && origin == origin_of(b);
+}
+
+struct Session::Impl {
+  CURL* handle = nullptr;
+  milliseconds timeout;
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  explicit Impl(milliseconds session_timeout) : timeout(session_timeout) {
+    ensure_global_init();
+    handle = curl_easy_init();
+    if (handle == nullptr) throw RuntimeError("libcurl could not make a transfer handle");
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // cookie engine on, jar in memory
+  }
+  ~Impl() { curl_easy_cleanup(handle); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  Reply perform(std::string method, const std::string& url, const Body* body,
+                const RequestOptions& options) {
+    const auto budget = options.timeout.value_or(timeout);
+    check_timeout(budget);
+    const auto deadline = Clock::now() + budget;
+    Pairs headers = options.headers;
+    std::string address = url;
+    for (int hop = 0;; ++hop) {
+      const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) throw timed_out(method, address, budget);
+      Reply reply = transfer(method, address, body, headers, left, budget);
+      if (options.redirects == Redirects::none || !is_redirect(reply.status)) return reply;
+      const auto target = reply.location();
+      if (!is_web_address(target)) return reply;
+      const bool same_host = same_origin(address, target);
+      if (options.redirects == Redirects::same_origin && !same_host) return reply;
+      if (hop == max_redirects) {
+        throw ConnectionError(fmt::format("{} {} failed: more than {} redirects", method,
+                                          redact_url(url), max_redirects));
+      }
+      adapt_for_redirect(reply.status, method, body);
+      if (!same_host) {
+        // Credentials given for one host are not handed to another.
+        std::erase_if(headers, [](const auto& header) {
+          return iequals(header.first, "Authorization") || iequals(header.first, "Cookie");
+        });
+      }
+      address = target;
+    }
+  }
+
+  // One request and its reply, no redirect followed.
+  Reply transfer(const std::string& method, const std::string& url, const Body* body,
+                 const Pairs& headers, milliseconds left, milliseconds budget) {
+    curl_easy_reset(handle);  // keeps the cookie jar, connections and DNS cache
+    Reply reply;
+    error_text[0] = '\0';
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reply);
+
+    if (method == "HEAD") {
+      curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (method == "GET" && body == nullptr) {
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else if (method != "POST") {
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (body != nullptr || method == "POST") {
+      const std::string_view data = body != nullptr ? std::string_view(body->data) : "";
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, data.data());
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    }
+
+    Slist header_list;
+    append(header_list, "Expect:");  // no 100-continue round trip for larger bodies
+    if (body != nullptr && !body->content_type.empty() && !has_header(headers, "Content-Type")) {
+      append(header_list, "Content-Type: " + body->content_type);
+    }
+    for (const auto& [name, value] : headers) {
+      // A line break would let the text add headers of its own; values are not shown (they
+      // may be credentials).
+      if (name.find_first_of("\r\n:") != std::string::npos) {
+        throw ValueError("HTTP header name holds a line break or colon");
+      }
+      if (value.find_first_of("\r\n") != std::string::npos) {
+        throw ValueError(fmt::format("HTTP header {} holds a line break", name));
+      }
+      // curl sends a header with an empty value only in the "Name;" form.
+      append(header_list, value.empty() ? name + ";" : name + ": " + value);
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+
+    const CURLcode code = curl_easy_perform(handle);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    if (code != CURLE_OK) fail(code, method, url, budget);
+
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = static_cast<int>(status);
+    char* effective = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+    reply.url = effective != nullptr ? effective : url;
+    return reply;
+  }
+
+  [[noreturn]] void fail(CURLcode code, const std::string& method, const std::string& url,
+                         milliseconds budget) const {
+    if (code == CURLE_OPERATION_TIMEDOUT) throw timed_out(method, url, budget);
+    const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    const auto message = fmt::format("{} {} failed: {}", method, redact_url(url), detail);
+    if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
+      throw ValueError(message);
+    throw ConnectionError(message);
+  }
+
+  [[nodiscard]] static TimeoutError timed_out(const std::string& method, const std::string& url,
+                                              milliseconds budget) {
+    return TimeoutError(
+        fmt::format("{} {} timed out after {}", method, redact_url(url), duration_text(budget)));
+  }
+};
+
+Session::Session(milliseconds timeout) {
+  check_timeout(timeout);
+  impl_ = std::make_unique<Impl>(timeout);
+}
+
+Session::~Session() = default;
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+
+Reply Session::get(const std::string& url, const RequestOptions& options) {
+  return impl_->perform("GET", url, nullptr, options);
+}
+
+Reply Session::post_form(const std::string& url, const Pairs& fields,
+                         const RequestOptions& options) {
+  Body body{form_encode(fields), "application/x-www-form-urlencoded"};
+  // The fields may hold a password: the encoded copy is wiped however the request ends.
+  struct Wipe {
+    std::string& text;
+    ~Wipe() { secure_wipe(text.data(), text.size()); }
+  } wipe{body.data};
+  return impl_->perform("POST", url, &body, options);
+}
+
+Reply Session::post_json(const std::string& url, std::string json_text,
+                         const RequestOptions& options) {
+  const Body body{std::move(json_text), "application/json"};
+  return impl_->perform("POST", url, &body, options);
+}
+
+Reply Session::request(std::string_view method, const std::string& url, const Body& body,
+                       const RequestOptions& options) {
+  const bool has_body = !body.data.empty() || !body.content_type.empty();
+  std::string verb(method);
+  std::transform(verb.begin(), verb.end(), verb.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return impl_->perform(std::move(verb), url, has_body ? &body : nullptr, options);
+}
+
+std::optional<std::string> Session::cookie(std::string_view name) const {
+  curl_slist* cookies = nullptr;
+  if (curl_easy_getinfo(impl_->handle, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return {};
+  const Slist owned(cookies);
+  // Netscape cookie lines: domain, subdomains, path, secure, expiry, name, value (tabs).
+  for (const curl_slist* item = cookies; item != nullptr; item = item->next) {
+    std::string_view line(item->data);
+    for (int field = 0; field < 5; ++field) {
+      const auto tab = line.find('\t');
+      if (tab == std::string_view::npos) {
+        line = {};
+        break;
+      }
+      line.remove_prefix(tab + 1);
+    }
+    const auto tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(0, tab) == name) {
+      return std::string(line.substr(tab + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+void Session::clear_cookies() { curl_easy_setopt(impl_->handle, CURLOPT_COOKIELIST, "ALL"); }
+
+milliseconds Session::timeout() const noexcept { return impl_->timeout; }
+
+Reply get(const std::string& url, const RequestOptions& options) {
+  return Session(options.timeout.value_or(default_timeout)).get(url, options);
+}
+
+Reply post_form(const std::string& url, const Pairs& fields, const RequestOptions& options) {
+  return Session(options.timeout.value_or(default_timeout)).post_form(url, fields, options);
+}
+
+Reply post_json(const std::string& url, std::string json_text, const RequestOptions& options) {
+  return Session(options.timeout.value_or(default_timeout))
+      .post_json(url, std::move(json_text), options);
+}
+
+}  // namespace support::http

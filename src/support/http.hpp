@@ -1,0 +1,132 @@
+#pragma once
+/// HTTP(S) client: cookie sessions, form and JSON posts, bounded time-outs, redirect control.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace support::http {
+
+/// Name/value pairs in the order given; names may repeat (headers, form fields, query params).
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+/// What a request waits at most when nobody says otherwise: connect and reply together.
+inline constexpr std::chrono::milliseconds default_timeout{30'000};
+
+/// How many redirects one request follows before it fails.
+inline constexpr int max_redirects = 10;
+
+enum class Redirects {
+  follow,       ///< follow every http/https redirect
+  same_origin,  ///< follow only to the same scheme, host and port; otherwise return the redirect
+  none,         ///< return the first reply; its `location()` names the target
+};
+
+/// Per-request choices; the defaults suit most calls. Chain the setters:
+/// `RequestOptions().with_header("Referer", form).with_redirects(Redirects::same_origin)`.
+struct RequestOptions {
+  /// Overrides the session's time-out for this request (the whole redirect chain included).
+  std::optional<std::chrono::milliseconds> timeout;
+  /// Extra headers (e.g. "Referer"); a header named here replaces the client's own.
+  Pairs headers;
+  Redirects redirects = Redirects::follow;
+
+  RequestOptions& with_timeout(std::chrono::milliseconds wait) {
+    timeout = wait;
+    return *this;
+  }
+  RequestOptions& with_header(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
+  RequestOptions& with_redirects(Redirects policy) {
+    redirects = policy;
+    return *this;
+  }
+};
+
+/// A request body with its media type.
+struct Body {
+  std::string data;
+  std::string content_type;
+};
+
+/// The reply of the last request of a redirect chain. Any status is a reply.
+struct Reply {
+  int status = 0;
+  std::string reason;  ///< the status line's reason phrase ("Not Found"), may be empty
+  std::string body;
+  Pairs headers;    ///< the final reply's headers in arrival order
+  std::string url;  ///< the address that gave this reply (after redirects)
+
+  /// The first header of that name (case-insensitive), or none.
+  [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
+  /// The absolute target of a redirect that was not followed; empty otherwise.
+  [[nodiscard]] std::string location() const;
+  /// True for 2xx statuses.
+  [[nodiscard]] bool ok() const noexcept { return status >= 200 && status < 300; }
+  /// Throws HttpError carrying the status for 4xx and 5xx replies.
+  void raise_for_status() const;
+};
+
+/// A sequence of requests sharing a cookie jar and kept-alive connections.
+///
+/// One thread at a time may use a session; separate sessions run in parallel.
+/// Failures to reach the peer throw ConnectionError, running out of time TimeoutError,
+/// an unusable address ValueError. Error texts name the address as `redact_url` gives it.
+class Session {
+ public:
+  /// Throws ValueError for a time-out that is not positive.
+  explicit Session(std::chrono::milliseconds timeout = default_timeout);
+  ~Session();
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Reply get(const std::string& url, const RequestOptions& options = {});
+  /// POST of url-encoded form fields.
+  Reply post_form(const std::string& url, const Pairs& fields, const RequestOptions& options = {});
+  /// POST of a JSON text as it is given.
+  Reply post_json(const std::string& url, std::string json_text,
+                  const RequestOptions& options = {});
+  /// Any method ("PUT", "DELETE", "HEAD", ...; sent in upper case), with a body when it has
+  /// data or a type.
+  Reply request(std::string_view method, const std::string& url, const Body& body = {},
+                const RequestOptions& options = {});
+
+  /// The value of the jar's cookie of that name (any domain), or none.
+  [[nodiscard]] std::optional<std::string> cookie(std::string_view name) const;
+  /// Forgets every cookie.
+  void clear_cookies();
+
+  [[nodiscard]] std::chrono::milliseconds timeout() const noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// One-shot requests on a temporary session (no cookies kept). Time-out: the options' or the
+/// default.
+Reply get(const std::string& url, const RequestOptions& options = {});
+Reply post_form(const std::string& url, const Pairs& fields, const RequestOptions& options = {});
+Reply post_json(const std::string& url, std::string json_text, const RequestOptions& options = {});
+
+/// The address without user info, query string and fragment: safe for logs and error texts.
+[[nodiscard]] std::string redact_url(std::string_view url);
+
+/// True when both are absolute http(s) addresses of the same scheme, host and port.
+[[nodiscard]] bool same_origin(const std::string& a, const std::string& b);
+
+/// Form encoding (application/x-www-form-urlencoded): "a=1&b=x+y%26z".
+[[nodiscard]] std::string form_encode(const Pairs& fields);
+
+/// The address with the parameters appended as a query string (after "?" or "&").
+[[nodiscard]] std::string with_query(std::string_view url, const Pairs& params);
+
+}  // namespace support::http

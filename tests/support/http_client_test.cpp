@@ -1,0 +1,473 @@
+#include "support/errors.hpp"
+#include "support/http.hpp"
+#include "support/http_stub.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::http::Body;
+using support::http::Pairs;
+using support::http::Redirects;
+using support::http::RequestOptions;
+using support::http::Session;
+using test::HttpStub;
+using test::StubReply;
+
+// Runs the call, expects the error kind E and returns its text.
+template <typename E>
+std::string error_text(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const E& error) {
+    return error.what();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "wrong error kind " << support::error_kind(error) << ": " << error.what();
+    return {};
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return {};
+}
+
+TEST(HttpClient, CookiesFromOneReplyTravelWithTheNext) {
+  HttpStub stub;
+  stub.on("GET", "/accounts/login/",
+          StubReply::html("<form>").with_cookie("csrftoken", "tok 1").with_cookie("lang", "en"));
+  stub.on(
+      "POST", "/accounts/login/",
+      StubReply::text("welcome").with_cookie("csrftoken", "tok2").with_cookie("sessionid", "s9"));
+  stub.on("GET", "/api/config/", StubReply::json("{}"));
+
+  Session session(2s);
+  EXPECT_EQ(session.get(stub.url("/accounts/login/")).status, 200);
+  EXPECT_EQ(session.cookie("csrftoken"), "tok 1");
+  (void)session.post_form(stub.url("/accounts/login/"), {{"login", "ann"}});
+  (void)session.get(stub.url("/api/config/"));
+
+  const auto sent = stub.requests();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].header("Cookie"), std::nullopt);
+  EXPECT_EQ(sent[1].cookie("csrftoken"), "tok 1");
+  EXPECT_EQ(sent[1].cookie("lang"), "en");
+  // A later Set-Cookie replaces the value; new cookies join the jar.
+  EXPECT_EQ(sent[2].cookie("csrftoken"), "tok2");
+  EXPECT_EQ(sent[2].cookie("sessionid"), "s9");
+  EXPECT_EQ(session.cookie("sessionid"), "s9");
+  EXPECT_EQ(session.cookie("absent"), std::nullopt);
+
+  // Each session has its own jar.
+  Session other(2s);
+  (void)other.get(stub.url("/api/config/"));
+  EXPECT_EQ(stub.requests().back().header("Cookie"), std::nullopt);
+
+  session.clear_cookies();
+  EXPECT_EQ(session.cookie("csrftoken"), std::nullopt);
+}
+
+TEST(HttpClient, CookieSetByARedirectTravelsToItsTarget) {
+  HttpStub stub;
+  stub.on("POST", "/accounts/login/", StubReply::redirect("/home/").with_cookie("sessionid", "s1"));
+  stub.on("GET", "/home/", StubReply::text("home"));
+  Session session(2s);
+  EXPECT_EQ(session.post_form(stub.url("/accounts/login/"), {{"login", "ann"}}).body, "home");
+  EXPECT_EQ(stub.requests("GET", "/home/").at(0).cookie("sessionid"), "s1");
+}
+
+TEST(HttpClient, RedirectChainReportsTheFinalAddress) {
+  HttpStub stub;
+  stub.on("GET", "/start", StubReply::redirect("/middle"));  // relative target
+  stub.on("GET", "/middle", StubReply::redirect(stub.url("/end?page=2"), 301));
+  stub.on("GET", "/end", StubReply::text("arrived"));
+
+  Session session(2s);
+  const auto reply = session.get(stub.url("/start"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "arrived");
+  EXPECT_EQ(reply.url, stub.url("/end?page=2"));
+  EXPECT_EQ(stub.requests().back().param("page"), "2");
+
+  // Not following: the redirect itself, with its target made absolute.
+  const auto first =
+      session.get(stub.url("/start"), RequestOptions().with_redirects(Redirects::none));
+  EXPECT_EQ(first.status, 302);
+  EXPECT_EQ(first.location(), stub.url("/middle"));
+  EXPECT_EQ(first.url, stub.url("/start"));
+}
+
+TEST(HttpClient, RedirectedPostKeepsOrDropsItsBodyByStatus) {
+  const struct {
+    int status;
+    const char* method_after;
+    const char* body_after;
+  } cases[] = {
+      {301, "GET", ""},  // browsers turn a redirected POST into a GET
+      {302, "GET", ""},     {303, "GET", ""},
+      {307, "POST", "a=1"},  // 307 and 308 repeat the request as it was
+      {308, "POST", "a=1"},
+  };
+  for (const auto& [status, method_after, body_after] : cases) {
+    HttpStub stub;
+    stub.on("POST", "/form", StubReply::redirect("/done", status));
+    stub.on("GET", "/done", StubReply::text("ok"));
+    stub.on("POST", "/done", StubReply::text("ok"));
+    Session session(2s);
+    EXPECT_EQ(session.post_form(stub.url("/form"), {{"a", "1"}}).body, "ok") << status;
+    const auto last = stub.requests().back();
+    EXPECT_EQ(last.method, method_after) << status;
+    EXPECT_EQ(last.body, body_after) << status;
+  }
+}
+
+TEST(HttpClient, SameOriginRedirectsStayOnTheHost) {
+  HttpStub service;
+  HttpStub elsewhere;
+  service.on("POST", "/login/", StubReply::redirect(elsewhere.url("/steal"), 307));
+  service.on("POST", "/local/", StubReply::redirect("/home/", 307));
+  service.on("POST", "/home/", StubReply::text("home"));
+
+  Session session(2s);
+  const auto options = RequestOptions().with_redirects(Redirects::same_origin);
+  const auto away = session.post_form(service.url("/login/"), {{"password", "pw"}}, options);
+  EXPECT_EQ(away.status, 307);
+  EXPECT_EQ(away.location(), elsewhere.url("/steal"));
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  const auto home = session.post_form(service.url("/local/"), {{"password", "pw"}}, options);
+  EXPECT_EQ(home.body, "home");
+  EXPECT_EQ(service.requests().back().field("password"), "pw");
+}
+
+TEST(HttpClient, CredentialsHeadersAreNotHandedToAnotherHost) {
+  HttpStub service;
+  HttpStub elsewhere;
+  service.on("GET", "/away", StubReply::redirect(elsewhere.url("/x")));
+  service.on("GET", "/near", StubReply::redirect("/x"));
+  service.on("GET", "/x", StubReply::text("x"));
+  elsewhere.on("GET", "/x", StubReply::text("x"));
+  const auto options =
+      RequestOptions().with_header("Authorization", "Bearer k").with_header("X-Trace", "7");
+
+  Session session(2s);
+  (void)session.get(service.url("/near"), options);
+  EXPECT_EQ(service.requests().back().header("Authorization"), "Bearer k");
+  (void)session.get(service.url("/away"), options);
+  const auto arrived = elsewhere.requests().at(0);
+  EXPECT_EQ(arrived.header("Authorization"), std::nullopt);
+  EXPECT_EQ(arrived.header("X-Trace"), "7");
+}
+
+TEST(HttpClient, EndlessRedirectsFail) {
+  HttpStub stub;
+  stub.on("GET", "/loop", StubReply::redirect("/loop"));
+  Session session(5s);
+  const auto text =
+      error_text<support::ConnectionError>([&] { (void)session.get(stub.url("/loop")); });
+  EXPECT_EQ(text, "GET " + stub.url("/loop") + " failed: more than 10 redirects");
+  EXPECT_EQ(stub.requests().size(), 11u);  // the first request and ten redirects
+}
+
+TEST(HttpClient, SilentServerTimesOutWithinItsBound) {
+  HttpStub stub;
+  stub.stall("GET", "/slow");
+  // Each hop answers well within the budget; the chain as a whole (800 ms) does not.
+  for (const auto* hop : {"/hop1", "/hop2", "/hop3", "/hop4"}) {
+    const std::string next =
+        std::string(hop) == "/hop4" ? "/end" : std::string("/hop") + char(hop[4] + 1);
+    stub.on("GET", hop, StubReply::redirect(next).with_delay(200ms));
+  }
+  stub.on("GET", "/end", StubReply::text("late"));
+
+  const struct {
+    const char* path;
+    std::chrono::milliseconds timeout;
+    const char* said;
+  } cases[] = {
+      {"/slow?key=abc", 300ms, "timed out after 300 ms"},
+      {"/hop1", 700ms, "timed out after 700 ms"},
+  };
+  for (const auto& [path, timeout, said] : cases) {
+    Session session(10s);
+    const auto start = std::chrono::steady_clock::now();
+    const auto text = error_text<support::TimeoutError>(
+        [&] { (void)session.get(stub.url(path), RequestOptions().with_timeout(timeout)); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(text.find(said), std::string::npos) << text;
+    EXPECT_EQ(text.find("key=abc"), std::string::npos) << text;
+    // A correctness bound (the time-out is honoured at all), not a speed claim.
+    EXPECT_GE(took, timeout - 50ms) << path;
+    EXPECT_LT(took, 5s) << path;
+  }
+}
+
+TEST(HttpClient, ErrorStatusIsAReplyUntilRaised) {
+  const struct {
+    int status;
+    bool raises;
+  } cases[] = {
+      {200, false}, {302, false},  // a redirect that is not followed is no failure
+      {399, false},                // last status below the client errors
+      {400, true},  {404, true},  {429, true},
+      {500, true},  {599, true},  // last status of the server errors
+  };
+  HttpStub stub;
+  Session session(2s);
+  for (const auto& [status, raises] : cases) {
+    const auto path = "/status/" + std::to_string(status);
+    stub.on("GET", path, StubReply::text("body " + std::to_string(status), status));
+    const auto reply = session.get(stub.url(path + "?token=hush"),
+                                   RequestOptions().with_redirects(Redirects::none));
+    EXPECT_EQ(reply.status, status);
+    EXPECT_EQ(reply.body, "body " + std::to_string(status));
+    if (!raises) {
+      EXPECT_NO_THROW(reply.raise_for_status()) << status;
+      continue;
+    }
+    try {
+      reply.raise_for_status();
+      ADD_FAILURE() << "no HttpError for " << status;
+    } catch (const support::HttpError& error) {
+      EXPECT_EQ(error.status(), status);
+      EXPECT_NE(std::string(error.what()).find(" for url: " + stub.url(path)), std::string::npos);
+      EXPECT_EQ(std::string(error.what()).find("hush"), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(HttpClient, HttpErrorTextNamesStatusAndReason) {
+  HttpStub stub;
+  stub.on("GET", "/missing", StubReply::text("", 404));
+  stub.on("GET", "/busy", StubReply::text("", 429));
+  Session session(2s);
+  EXPECT_EQ(
+      error_text<support::HttpError>([&] { session.get(stub.url("/missing")).raise_for_status(); }),
+      "404 Client Error: Not Found for url: " + stub.url("/missing"));
+  EXPECT_EQ(
+      error_text<support::HttpError>([&] { session.get(stub.url("/busy")).raise_for_status(); }),
+      "429 Client Error: Too Many Requests for url: " + stub.url("/busy"));
+}
+
+TEST(HttpClient, FormFieldsAndJsonBodiesArriveIntact) {
+  HttpStub stub;
+  stub.on("POST", "/form", StubReply::text("ok"));
+  stub.on("POST", "/json", StubReply::text("ok"));
+  const Pairs fields = {
+      {"login", "ann b&c=d"},          // separators of the encoding itself
+      {"password", "p+w%20?#/\\\"'"},  // characters with a meaning in addresses
+      {"note", "Grüße, 星"},           // UTF-8
+      {"empty", ""},
+      {"login", "second"},  // a repeated name keeps both values in order
+  };
+  const auto json = std::string(R"({"text": "line\nbreak \"quoted\" \\ \u00e9", "n": 1})");
+
+  Session session(2s);
+  (void)session.post_form(stub.url("/form"), fields,
+                          RequestOptions().with_header("Referer", stub.url("/form")));
+  (void)session.post_json(stub.url("/json"), json);
+
+  const auto form = stub.requests("POST", "/form").at(0);
+  EXPECT_EQ(form.form, fields);
+  EXPECT_EQ(form.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(form.header("Referer"), stub.url("/form"));
+  const auto posted = stub.requests("POST", "/json").at(0);
+  EXPECT_EQ(posted.body, json);
+  EXPECT_EQ(posted.header("Content-Type"), "application/json");
+}
+
+TEST(HttpClient, OtherMethodsCarryTheirBodies) {
+  const struct {
+    const char* method;
+    Body body;
+    const char* arrives;
+  } cases[] = {
+      {"PUT", {"{\"a\": 1}", "application/json"}, "{\"a\": 1}"},
+      {"PATCH", {"x=1", "application/x-www-form-urlencoded"}, "x=1"},
+      {"DELETE", {}, ""},
+      {"HEAD", {}, ""},
+  };
+  HttpStub stub;
+  Session session(2s);
+  for (const auto& [method, body, arrives] : cases) {
+    const std::string route = method == std::string("HEAD") ? "GET" : method;
+    stub.on(route, "/thing", StubReply::text("reply body").with_header("X-Kind", method));
+    const auto reply = session.request(method, stub.url("/thing"), body);
+    EXPECT_EQ(reply.status, 200) << method;
+    EXPECT_EQ(reply.header("x-kind"), std::string(method));  // names compare without case
+    EXPECT_EQ(reply.body, method == std::string("HEAD") ? "" : "reply body");
+    const auto sent = stub.requests().back();
+    EXPECT_EQ(sent.method, method);
+    EXPECT_EQ(sent.body, arrives) << method;
+    if (!body.content_type.empty()) {
+      EXPECT_EQ(sent.header("Content-Type"), body.content_type);
+    }
+  }
+}
+
+TEST(HttpClient, RefusedConnectionIsAConnectionError) {
+  const test::RefusingPort closed;
+  Session session(2s);
+  const auto text = error_text<support::ConnectionError>([&] {
+    try {
+      (void)session.get(closed.url("/rpc"));
+    } catch (const support::TimeoutError&) {
+      ADD_FAILURE() << "a refusal is no time-out";
+      throw;
+    }
+  });
+  EXPECT_EQ(text.rfind("GET " + closed.url("/rpc") + " failed: ", 0), 0u) << text;
+}
+
+TEST(HttpClient, ErrorTextsHideQueryAndUserInfo) {
+  HttpStub stub;
+  stub.stall("GET", "/slow");
+  const test::RefusingPort closed;
+  const auto secret_url = [](const std::string& base) {
+    return "http://ann:pa55word@" + base.substr(std::string("http://").size()) + "?apikey=K3Y#frag";
+  };
+  const struct {
+    std::string url;
+    std::function<void(const std::string&)> call;
+  } cases[] = {
+      {secret_url(closed.url("/v1")), [](const std::string& url) { (void)Session(2s).get(url); }},
+      {secret_url(stub.url("/slow")),
+       [](const std::string& url) { (void)Session(200ms).get(url); }},
+      {secret_url(stub.url("/missing")),
+       [](const std::string& url) { Session(2s).get(url).raise_for_status(); }},
+  };
+  for (const auto& [url, call] : cases) {
+    std::string text;
+    try {
+      call(url);
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const support::Error& error) {
+      text = error.what();
+    }
+    EXPECT_NE(text.find(support::http::redact_url(url)), std::string::npos) << text;
+    for (const auto* hidden : {"ann", "pa55word", "apikey", "K3Y", "frag"}) {
+      EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " in: " << text;
+    }
+  }
+}
+
+TEST(HttpClient, UnusableRequestsAreValueErrors) {
+  HttpStub stub;
+  const struct {
+    std::function<void()> call;
+    const char* said;
+  } cases[] = {
+      {[&] { (void)Session(0ms); }, "HTTP time-out must be positive, got 0 ms"},
+      {[&] { (void)Session(1s).get(stub.url("/"), RequestOptions().with_timeout(-5ms)); },
+       "HTTP time-out must be positive, got -5 ms"},
+      {[&] {
+         (void)Session(1s).get(stub.url("/"),
+                               RequestOptions().with_header("X-A", "1\r\nX-Injected: 1"));
+       },
+       "HTTP header X-A holds a line break"},
+      {[&] { (void)Session(1s).get(stub.url("/"), RequestOptions().with_header("X-A\nB", "1")); },
+       "HTTP header name holds a line break or colon"},
+      // Only http and https are spoken; a file address is never read.
+      {[&] { (void)Session(1s).get("file:///etc/passwd"); }, "GET file:///etc/passwd failed: "},
+  };
+  for (const auto& [call, said] : cases) {
+    const auto text = error_text<support::ValueError>(call);
+    EXPECT_EQ(text.rfind(said, 0), 0u) << text;
+  }
+  EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST(HttpClient, SessionsOnSeparateThreadsKeepTheirOwnCookies) {
+  HttpStub stub;
+  stub.on("GET", "/who", [](const test::RecordedRequest& request) {
+    return StubReply::text("").with_cookie("who", request.param("name").value_or("?"));
+  });
+  stub.on("GET", "/check", [](const test::RecordedRequest& request) {
+    return StubReply::text(request.cookie("who").value_or("none"));
+  });
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] {
+      Session session(5s);
+      const auto name = "t" + std::to_string(i);
+      for (int round = 0; round < 5; ++round) {
+        (void)session.get(stub.url("/who?name=" + name));
+        seen[i] += session.get(stub.url("/check")).body == name ? "+" : "-";
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& marks : seen) EXPECT_EQ(marks, "+++++");
+}
+
+TEST(HttpClient, OneShotRequestsUseTheirOwnTimeout) {
+  HttpStub stub;
+  stub.on("POST", "/hook", StubReply::text("", 204));
+  stub.stall("POST", "/stuck");
+  EXPECT_EQ(support::http::post_json(stub.url("/hook"), R"({"content": "hi"})").status, 204);
+  EXPECT_EQ(stub.requests().at(0).body, R"({"content": "hi"})");
+  const auto text = error_text<support::TimeoutError>([&] {
+    (void)support::http::post_json(stub.url("/stuck"), "{}", RequestOptions().with_timeout(200ms));
+  });
+  EXPECT_EQ(text, "POST " + stub.url("/stuck") + " timed out after 200 ms");
+}
+
+TEST(HttpUrl, RedactionKeepsSchemeHostPortAndPath) {
+  const struct {
+    const char* url;
+    const char* redacted;
+  } cases[] = {
+      {"https://rpc.example/v1/node", "https://rpc.example/v1/node"},
+      {"https://rpc.example/v1?apikey=abc", "https://rpc.example/v1"},
+      {"https://ann:pw@rpc.example:8545/x#part", "https://rpc.example:8545/x"},
+      {"https://ann:p@ss@rpc.example", "https://rpc.example"},  // "@" inside the password
+      {"https://rpc.example/a@b", "https://rpc.example/a@b"},   // "@" in the path is no user info
+      {"http://h?x=1/y", "http://h"},                           // "/" inside the query
+      {"ann:pw@host/p?q", "host/p"},                            // no scheme
+      {"", ""},
+  };
+  for (const auto& [url, redacted] : cases)
+    EXPECT_EQ(support::http::redact_url(url), redacted) << url;
+}
+
+TEST(HttpUrl, SameOriginComparesSchemeHostAndPort) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"https://svc.example/accounts/login/", "https://svc.example/other?x=1", true},
+      {"https://svc.example/", "https://SVC.example:443/", true},  // case and default port
+      {"https://svc.example/", "http://svc.example/", false},      // scheme
+      {"https://svc.example/", "https://svc.example:8443/", false},
+      {"https://svc.example/", "https://svc.example.evil/", false},
+      {"https://svc.example/", "https://evil@svc.example.evil/", false},
+      {"/relative", "/relative", false},  // no origin at all
+      {"ftp://svc.example/", "ftp://svc.example/", false},
+  };
+  for (const auto& [a, b, same] : cases) {
+    EXPECT_EQ(support::http::same_origin(a, b), same) << a << " " << b;
+  }
+}
+
+TEST(HttpUrl, QueryTextsAreFormEncoded) {
+  const struct {
+    const char* url;
+    Pairs params;
+    const char* result;
+  } cases[] = {
+      {"http://h/p", {{"a", "1"}, {"b", "x y&z"}}, "http://h/p?a=1&b=x+y%26z"},
+      {"http://h/p?k=v", {{"ü", "~._-"}}, "http://h/p?k=v&%C3%BC=~._-"},
+      {"http://h/p?", {{"a", "="}}, "http://h/p?a=%3D"},
+      {"http://h/p#top", {{"a", "/"}}, "http://h/p?a=%2F#top"},
+      {"http://h/p", {}, "http://h/p"},
+  };
+  for (const auto& [url, params, result] : cases) {
+    EXPECT_EQ(support::http::with_query(url, params), result) << url;
+  }
+}
+
+}  // namespace
