@@ -37,6 +37,17 @@ TEST(HttpStub, UnscriptedRouteIsA404NamingIt) {
   EXPECT_EQ(reply.body, "no reply scripted for DELETE /known");
 }
 
+TEST(HttpStub, FallbackAnswersWhatNoRouteAnswers) {
+  HttpStub stub;
+  stub.on("GET", "/known", StubReply::text("route"));
+  stub.fallback([](const test::RecordedRequest& request) {
+    return StubReply::text("fallback " + request.method + " " + request.path);
+  });
+  Session session(2s);
+  EXPECT_EQ(session.get(stub.url("/known")).body, "route");
+  EXPECT_EQ(session.get(stub.url("/pairs/a,b")).body, "fallback GET /pairs/a,b");
+}
+
 TEST(HttpStub, RecordsQueryHeadersAndHandlerSeesTheRequest) {
   HttpStub stub;
   stub.on("POST", "/graphql", [](const test::RecordedRequest& request) {

@@ -46,7 +46,10 @@ Type parameter_type(const Json& param, std::size_t depth) {
   TypeTextReader reader(text, "ABI type text");
   if (text.starts_with("tuple")) {
     if (reader.identifier() == "tuple" && (reader.at_end() || reader.next_is('['))) {
-      if (depth >= kMaxTypeDepth) fault(fmt::format("types nest deeper than {} levels", kMaxTypeDepth));
+      if (depth >= kMaxTypeDepth) {
+        fault(fmt::format("types nest deeper than {} levels", kMaxTypeDepth));
+      }
+      if (!param.contains("components")) fault("a tuple type without \"components\"");
       auto type = reader.suffixes(parameters(list_member(param, "components"), "components",
                                              depth + 1, nullptr));
       if (!reader.at_end()) reader.fail("unexpected text after the type");
@@ -117,6 +120,8 @@ Interface Interface::parse(std::string_view json_text) {
   } catch (const Json::parse_error& error) {
     throw support::ValueError(
         fmt::format("invalid ABI JSON at byte {}: {}", error.byte, error.what()));
+  } catch (const Json::exception& error) {  // a number too large for a double, and the like
+    throw support::ValueError(fmt::format("invalid ABI JSON: {}", error.what()));
   }
   if (document.is_object() && document.contains("abi")) document = document["abi"];
   if (!document.is_array()) throw support::ValueError("invalid ABI JSON: expected a list of entries");

@@ -27,7 +27,7 @@ uint256 Value::as_uint() const {
 int256 Value::as_int() const {
   if (const auto* value = std::get_if<int256>(&storage_)) return *value;
   if (const auto* value = std::get_if<uint256>(&storage_)) {
-    if (*value >> 255 == 0) return static_cast<int256>(*value);
+    if ((*value >> 255) == 0) return static_cast<int256>(*value);
     throw support::ValueError(
         fmt::format("ABI value {} does not fit a signed 256-bit integer", to_decimal(*value)));
   }
