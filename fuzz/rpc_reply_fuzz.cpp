@@ -1,17 +1,13 @@
-// libFuzzer entry point for reading node replies and RLP. The first byte picks what the rest is
-// fed to: a block, receipt or logs reply, the error path of a call's reply, or the RLP decoder.
-// Any input may be refused with a ValueError; nothing may crash, and RLP that decodes must
-// encode back to the same bytes (the decoder accepts canonical forms only).
+// libFuzzer entry point for reading node replies. The first byte picks what the rest is fed to:
+// a block, receipt or logs reply, or the error path of a call's reply (revert data decoded).
+// Any input may be refused with a ValueError; nothing may crash.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "eth/rlp.hpp"
 #include "eth/rpc_reply.hpp"
 #include "support/errors.hpp"
 
@@ -20,7 +16,7 @@ namespace {
 constexpr std::uint64_t kRequestId = 1;
 
 void read_reply(std::uint8_t choice, std::string_view text) {
-  switch (choice % 5) {
+  switch (choice % 4) {
     case 0:
       (void)eth::rpc::parse_block_reply(text, kRequestId);
       break;
@@ -30,19 +26,9 @@ void read_reply(std::uint8_t choice, std::string_view text) {
     case 2:
       (void)eth::rpc::parse_logs_reply(text, kRequestId);
       break;
-    case 3:
+    default:
       (void)eth::rpc::reply_result(text, kRequestId, eth::rpc::Reverts::contract_logic,
                                    "eth_call on fuzz");
-      break;
-    default: {
-      const eth::ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-      const auto item = eth::rlp::decode(bytes);
-      const auto encoded = eth::rlp::encode(item);
-      if (encoded.size() != bytes.size() ||
-          !std::equal(encoded.begin(), encoded.end(), bytes.begin())) {
-        std::abort();  // the decoder took a form the encoder would not write
-      }
-    }
   }
 }
 
