@@ -154,6 +154,20 @@ TEST_F(FileIoTest, AnyOtherFailureEndsStoringAndNamesTheFileAndWhatWasLost) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+TEST_F(FileIoTest, AFailedRemovalEndsStoringAndSaysSo) {
+  // A folder that is not empty cannot be removed as a file, not even by root.
+  const auto path = file("in_the_way");
+  fs::create_directories(path / "inside");
+  const support::CapturedOutput output;
+  CsvFileWriter writer(path, true, {{"Item"}});
+  writer.write_data({{"Jade"}});
+  EXPECT_FALSE(writer.storing());
+  EXPECT_EQ(output.out(), "Failed to remove '" + path.string() +
+                              "' file, data will not be stored:\n\t[Errno 39] Directory not "
+                              "empty: '" +
+                              path.string() + "'\n");
+}
+
 TEST(CsvCell, CellsAreWrittenInTheirTextForm) {
   const struct {
     CsvCell cell;
