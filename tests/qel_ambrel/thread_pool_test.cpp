@@ -278,14 +278,16 @@ TEST_F(WebHookPoolTest, TimedOutTasksAreReportedOnceAndOneNotStartedIsCancelled)
         pool.submit_with_notes("get_garden_deposits", "Call: get_garden_deposits('0xabc')", [&] {
           started.open();
           gate.wait();
+          throw support::ValueError("failed after its time-out");
         });
     auto late = pool.submit_with_notes("late_task", std::nullopt, [&] { late_ran = true; });
     ASSERT_TRUE(eventually([&] { return pool.active_jobs() == 0; }));
     EXPECT_TRUE(late.cancelled());
     gate.open();
-    slow.get();
+    EXPECT_THROW(slow.get(), support::ValueError);
   }
   EXPECT_FALSE(late_ran);
+  // The late failure of a task already reported as timed out is not reported again.
   EXPECT_EQ(posted(), (std::vector<std::string>{
                           "WARNING: Thread Pool task 'get_garden_deposits' Timed Out\n"
                           "    Notes: Call: get_garden_deposits('0xabc')",
