@@ -211,8 +211,13 @@ TEST_F(FileIoTest, ReadersOfAMissingFilePrintTheFailureAndGiveNothing) {
   EXPECT_TRUE(qel::FileReader(path).read_data().empty());
   EXPECT_TRUE(qel::CsvFileReader(path).read_data().empty());
   const std::string failure = "Failed to open '" + path.string() + "' file:\n\t";
-  EXPECT_EQ(output.out().find(failure), 0U) << output.out();
+  EXPECT_EQ(
+      output.out().find(failure + "[Errno 2] No such file or directory: '" + path.string() + "'\n"),
+      0U)
+      << output.out();
   EXPECT_NE(output.out().find(failure, failure.size()), std::string::npos) << output.out();
+  EXPECT_TRUE(qel::FileReader(dir_).read_data().empty()) << "a folder is no file";
+  EXPECT_NE(output.out().find("[Errno 21] Is a directory"), std::string::npos) << output.out();
 }
 
 }  // namespace
