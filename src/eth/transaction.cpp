@@ -1,7 +1,10 @@
 #include "eth/transaction.hpp"
 
+#include <fmt/format.h>
+
 #include "eth/keccak.hpp"
 #include "eth/rlp.hpp"
+#include "support/errors.hpp"
 
 namespace eth {
 
@@ -72,6 +75,13 @@ Bytes32 signing_hash(const Transaction& transaction) {
 }
 
 SignedTransaction sign(const Transaction& transaction, const PrivateKey& key) {
+  // Nodes reject such a transaction; say so before anything is signed.
+  if (const auto* fee = std::get_if<Eip1559Fee>(&transaction.fee);
+      fee != nullptr && fee->max_priority_fee_per_gas > fee->max_fee_per_gas) {
+    throw support::ValueError(fmt::format("max priority fee per gas {} is above max fee per gas {}",
+                                          to_decimal(fee->max_priority_fee_per_gas),
+                                          to_decimal(fee->max_fee_per_gas)));
+  }
   const Bytes fields = unsigned_fields(transaction);
   SignedTransaction signed_tx;
   signed_tx.signature = key.sign(keccak256(signing_payload(transaction, fields)));

@@ -50,7 +50,8 @@ struct SignedTransaction {
 /// Keccak-256 of the signing payload.
 [[nodiscard]] Bytes32 signing_hash(const Transaction& transaction);
 
-/// Signs the transaction with key and returns its raw bytes and hash.
+/// Signs the transaction with key and returns its raw bytes and hash. A type-2 fee whose
+/// priority fee is above its max fee is a ValueError.
 [[nodiscard]] SignedTransaction sign(const Transaction& transaction, const PrivateKey& key);
 
 }  // namespace eth

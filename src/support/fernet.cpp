@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "support/base64.hpp"
+#include "support/clock.hpp"
 
 namespace support::fernet {
 namespace {
@@ -108,7 +109,7 @@ std::string Cipher::seal(std::string_view plaintext,
 }
 
 std::string Cipher::seal(std::string_view plaintext) const {
-  return seal(plaintext, std::chrono::system_clock::now());
+  return seal(plaintext, current_clock().now());
 }
 
 std::string Cipher::seal_with_iv(std::string_view plaintext, std::uint64_t timestamp,

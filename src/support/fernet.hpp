@@ -41,6 +41,7 @@ class Cipher {
   /// The token of `plaintext`, stamped with `now`.
   [[nodiscard]] std::string seal(std::string_view plaintext,
                                  std::chrono::system_clock::time_point now) const;
+  /// The token of `plaintext`, stamped with the current clock's time.
   [[nodiscard]] std::string seal(std::string_view plaintext) const;
   [[nodiscard]] std::string seal(const Secret& plaintext) const { return seal(plaintext.reveal()); }
 

@@ -80,8 +80,16 @@ void append(Slist& list, const std::string& line) {
   return value;
 }
 
-// Scheme, host and port of an absolute address, lower case; empty when it is not one.
+[[nodiscard]] bool is_web_address(std::string_view url) {
+  const auto starts = [url](std::string_view prefix) {
+    return url.size() >= prefix.size() && iequals(url.substr(0, prefix.size()), prefix);
+  };
+  return starts("http://") || starts("https://");
+}
+
+// Scheme, host and port of an absolute http(s) address, lower case; empty when it is not one.
 [[nodiscard]] std::string origin_of(const std::string& url) {
+  if (!is_web_address(url)) return {};
   const UrlHandle handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
   std::string origin = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
@@ -90,10 +98,6 @@ void append(Slist& list, const std::string& line) {
   std::transform(origin.begin(), origin.end(), origin.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return origin;
-}
-
-[[nodiscard]] bool is_web_address(const std::string& url) {
-  return url.starts_with("http://") || url.starts_with("https://");
 }
 
 [[nodiscard]] bool is_redirect(int status) noexcept {
@@ -165,6 +169,11 @@ void Reply::raise_for_status() const {
       status, fmt::format("{} {} Error: {} for url: {}", status, side, reason, redact_url(url)));
 }
 
+bool same_origin(const std::string& a, const std::string& b) {
+  const auto origin = origin_of(a);
+  return !origin.empty() && origin == origin_of(b);
+}
+
 struct Session::Impl {
   CURL* handle = nullptr;
   milliseconds timeout;
@@ -194,15 +203,14 @@ struct Session::Impl {
       if (options.redirects == Redirects::none || !is_redirect(reply.status)) return reply;
       const auto target = reply.location();
       if (!is_web_address(target)) return reply;
-      const auto from = origin_of(address);
-      const auto to = origin_of(target);
-      if (options.redirects == Redirects::same_origin && from != to) return reply;
+      const bool same_host = same_origin(address, target);
+      if (options.redirects == Redirects::same_origin && !same_host) return reply;
       if (hop == max_redirects) {
         throw ConnectionError(fmt::format("{} {} failed: more than {} redirects", method,
                                           redact_url(url), max_redirects));
       }
       adapt_for_redirect(reply.status, method, body);
-      if (from != to) {
+      if (!same_host) {
         // Credentials given for one host are not handed to another.
         std::erase_if(headers, [](const auto& header) {
           return iequals(header.first, "Authorization") || iequals(header.first, "Cookie");
@@ -330,7 +338,10 @@ Reply Session::post_json(const std::string& url, std::string json_text,
 Reply Session::request(std::string_view method, const std::string& url, const Body& body,
                        const RequestOptions& options) {
   const bool has_body = !body.data.empty() || !body.content_type.empty();
-  return impl_->perform(std::string(method), url, has_body ? &body : nullptr, options);
+  std::string verb(method);
+  std::transform(verb.begin(), verb.end(), verb.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return impl_->perform(std::move(verb), url, has_body ? &body : nullptr, options);
 }
 
 std::optional<std::string> Session::cookie(std::string_view name) const {

@@ -94,7 +94,8 @@ class Session {
   /// POST of a JSON text as it is given.
   Reply post_json(const std::string& url, std::string json_text,
                   const RequestOptions& options = {});
-  /// Any method ("PUT", "DELETE", "HEAD", ...), with a body when it has data or a type.
+  /// Any method ("PUT", "DELETE", "HEAD", ...; sent in upper case), with a body when it has
+  /// data or a type.
   Reply request(std::string_view method, const std::string& url, const Body& body = {},
                 const RequestOptions& options = {});
 
@@ -118,6 +119,9 @@ Reply post_json(const std::string& url, std::string json_text, const RequestOpti
 
 /// The address without user info, query string and fragment: safe for logs and error texts.
 [[nodiscard]] std::string redact_url(std::string_view url);
+
+/// True when both are absolute http(s) addresses of the same scheme, host and port.
+[[nodiscard]] bool same_origin(const std::string& a, const std::string& b);
 
 /// Form encoding (application/x-www-form-urlencoded): "a=1&b=x+y%26z".
 [[nodiscard]] std::string form_encode(const Pairs& fields);

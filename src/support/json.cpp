@@ -44,13 +44,20 @@ class ExactIntegerBuilder : public nlohmann::detail::json_sax_dom_parser<ordered
   }
 };
 
-// The library's message without its "[json.exception.parse_error.101] " tag.
-std::string_view plain_message(std::string_view what) {
+// The library's message without its "[json.exception.parse_error.101] " tag and without the
+// echo of the text read ("last read: '...'"): the text may be a file holding keys.
+std::string plain_message(std::string_view what) {
   if (!what.empty() && what.front() == '[') {
     const auto end = what.find("] ");
     if (end != std::string_view::npos) what.remove_prefix(end + 2);
   }
-  return what;
+  if (what.starts_with("number overflow")) return "number beyond the range of a double";
+  const auto echo = what.find("; last read: ");
+  if (echo == std::string_view::npos) return std::string(what);
+  std::string message(what.substr(0, echo));
+  const auto expected = what.rfind("; expected ");
+  if (expected != std::string_view::npos && expected > echo) message += what.substr(expected);
+  return message;
 }
 
 }  // namespace

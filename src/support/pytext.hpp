@@ -3,6 +3,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,26 @@ namespace support::py {
 
 /// Python's text of a missing value.
 inline constexpr std::string_view none_text = "None";
+
+/// Python's repr of an integer; a flag gives "True" or "False".
+template <std::integral Integer>
+[[nodiscard]] std::string repr(Integer value) {
+  if constexpr (std::same_as<Integer, bool>) {
+    return std::string(bool_text(value));
+  } else {
+    return std::to_string(value);
+  }
+}
+
+/// Python's repr of a text: in single quotes (double quotes when it holds a single quote and no
+/// double quote), with backslash escapes for the quote, backslash, control and unprintable
+/// characters ("\n", "\x07", "\xa0", "\u200b"); a byte that is not UTF-8 is written "\xNN".
+/// Unassigned code points count as printable.
+[[nodiscard]] std::string str_repr(std::string_view text);
+
+/// Python's repr of what the JSON value stands for: {'name': 'Gold', 'ids': [1, 2], 'ok': True,
+/// 'price': 0.5, 'none': None}; a big integer gives its digits.
+[[nodiscard]] std::string repr(const nlohmann::ordered_json& value);
 
 /// Layout choices of dumps, as json.dumps names them.
 struct DumpsOptions {

@@ -1,5 +1,8 @@
 # Sources of the qel_common layer, one per line, relative to src/.
 set(QEL_COMMON_SOURCES
+  qel_market/tokens.cpp
+  qel_market/token_utility.cpp
+  qel_realms/interfaces/chain.cpp
   qel_ambrel/file_io.cpp
   qel_ambrel/qel_discord/discord_interface.cpp
   qel_ambrel/server_session.cpp

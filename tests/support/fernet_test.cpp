@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/base64.hpp"
+#include "support/clock.hpp"
 
 namespace {
 
@@ -167,11 +168,13 @@ TEST(Fernet, SealThenUnsealRoundTripsAnyLength) {
   }
 }
 
-TEST(Fernet, SealStampsTheGivenTimeAndAFreshIv) {
+TEST(Fernet, SealStampsTheClocksTimeAndAFreshIv) {
   const Secret key = support::fernet::generate_key();
-  const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(kVectorTime));
-  const std::string first = support::fernet::seal(key, "pw", when);
-  const std::string second = support::fernet::seal(key, "pw", when);
+  support::ManualClock clock{
+      std::chrono::system_clock::time_point(std::chrono::seconds(kVectorTime))};
+  const support::ScopedClock scoped(clock);
+  const std::string first = support::fernet::seal(key, "pw");
+  const std::string second = support::fernet::seal(key, "pw", clock.now());
   const std::string bytes = support::base64url::decode(first);
   EXPECT_EQ(bytes.substr(1, 8), std::string("\0\0\0\0\x1d\xc0\x9e\xb0", 8));
   EXPECT_NE(first, second);

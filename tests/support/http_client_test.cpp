@@ -69,6 +69,15 @@ TEST(HttpClient, CookiesFromOneReplyTravelWithTheNext) {
   EXPECT_EQ(session.cookie("csrftoken"), std::nullopt);
 }
 
+TEST(HttpClient, CookieSetByARedirectTravelsToItsTarget) {
+  HttpStub stub;
+  stub.on("POST", "/accounts/login/", StubReply::redirect("/home/").with_cookie("sessionid", "s1"));
+  stub.on("GET", "/home/", StubReply::text("home"));
+  Session session(2s);
+  EXPECT_EQ(session.post_form(stub.url("/accounts/login/"), {{"login", "ann"}}).body, "home");
+  EXPECT_EQ(stub.requests("GET", "/home/").at(0).cookie("sessionid"), "s1");
+}
+
 TEST(HttpClient, RedirectChainReportsTheFinalAddress) {
   HttpStub stub;
   stub.on("GET", "/start", StubReply::redirect("/middle"));  // relative target
@@ -422,6 +431,26 @@ TEST(HttpUrl, RedactionKeepsSchemeHostPortAndPath) {
   };
   for (const auto& [url, redacted] : cases)
     EXPECT_EQ(support::http::redact_url(url), redacted) << url;
+}
+
+TEST(HttpUrl, SameOriginComparesSchemeHostAndPort) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"https://svc.example/accounts/login/", "https://svc.example/other?x=1", true},
+      {"https://svc.example/", "https://SVC.example:443/", true},  // case and default port
+      {"https://svc.example/", "http://svc.example/", false},      // scheme
+      {"https://svc.example/", "https://svc.example:8443/", false},
+      {"https://svc.example/", "https://svc.example.evil/", false},
+      {"https://svc.example/", "https://evil@svc.example.evil/", false},
+      {"/relative", "/relative", false},  // no origin at all
+      {"ftp://svc.example/", "ftp://svc.example/", false},
+  };
+  for (const auto& [a, b, same] : cases) {
+    EXPECT_EQ(support::http::same_origin(a, b), same) << a << " " << b;
+  }
 }
 
 TEST(HttpUrl, QueryTextsAreFormEncoded) {

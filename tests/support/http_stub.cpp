@@ -166,6 +166,7 @@ struct HttpStub::Impl {
   mutable std::condition_variable changed;  // a request arrived, or the stub is stopping
   bool stopping = false;
   std::map<Route, Handler> handlers;
+  Handler fallback;
   std::map<Route, std::deque<StubReply>> queues;
   std::vector<RecordedRequest> log;
 
@@ -184,7 +185,8 @@ struct HttpStub::Impl {
         queue->second.pop_front();
         return reply;
       }
-      if (auto found = handlers.find(route); found != handlers.end()) handler = found->second;
+      const auto found = handlers.find(route);
+      handler = found != handlers.end() ? found->second : fallback;
     }
     if (!handler) {
       return StubReply::text(
@@ -276,6 +278,12 @@ HttpStub& HttpStub::on(std::string_view method, std::string_view path, StubReply
 HttpStub& HttpStub::enqueue(std::string_view method, std::string_view path, StubReply reply) {
   const std::lock_guard lock(impl_->mutex);
   impl_->queues[impl_->route(method, path)].push_back(std::move(reply));
+  return *this;
+}
+
+HttpStub& HttpStub::fallback(Handler handler) {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->fallback = std::move(handler);
   return *this;
 }
 

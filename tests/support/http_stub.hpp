@@ -85,6 +85,8 @@ class HttpStub {
   HttpStub& on(std::string_view method, std::string_view path, StubReply reply);
   /// Adds a reply to the route's queue; queued replies come before the handler, once each.
   HttpStub& enqueue(std::string_view method, std::string_view path, StubReply reply);
+  /// Answers every request that no route answers (in place of the 404).
+  HttpStub& fallback(Handler handler);
   /// The route never answers; its requests wait until the stub stops.
   HttpStub& stall(std::string_view method, std::string_view path);
 

@@ -136,6 +136,44 @@ TEST(PyText, RoundToWholeHalvesToEven) {
   }
 }
 
+TEST(PyText, ReprOfIntegersAndFlags) {
+  EXPECT_EQ(py::repr(5), "5");  // not "5.0": integers are not floats
+  EXPECT_EQ(py::repr(-9223372036854775807LL - 1), "-9223372036854775808");
+  EXPECT_EQ(py::repr(18446744073709551615ULL), "18446744073709551615");
+  EXPECT_EQ(py::repr(true), "True");
+  EXPECT_EQ(py::repr(std::nullopt), "None");
+}
+
+TEST(PyText, StrReprQuotesAndEscapesAsPython) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc", "'abc'"},
+      {"it's", R"("it's")"},  // a single quote alone: double quotes
+      {R"(say "hi")", R"('say "hi"')"},
+      {R"(both ' and ")", R"('both \' and "')"},  // both quotes: single, escaped
+      {"tab\tnl\nret\r bell\x07 del\x7f back\\", R"('tab\tnl\nret\r bell\x07 del\x7f back\\')"},
+      {"é ü 🐉 中", "'é ü 🐉 中'"},  // printable text outside ASCII stays
+      {"\u00a0nbsp \u00ad soft \u200b zw \u2028 ls \ue000 pua \u0085 nel",
+       R"('\xa0nbsp \xad soft \u200b zw \u2028 ls \ue000 pua \x85 nel')"},
+      {"\U000e0001 tag", R"('\U000e0001 tag')"},
+      {"bad \xff byte", R"('bad \xff byte')"},  // not UTF-8: the byte itself
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(py::str_repr(text), expected) << expected;
+  }
+}
+
+TEST(PyText, ReprOfJsonIsPythonsReprOfTheValue) {
+  const auto value = support::parse_json(
+      R"({"name": "Gold", "ids": [1, 2], "ok": true, "price": 0.5, "none": null,)"
+      R"( "nested": {"x": 1e16, "y": -0.0}, "empty": [], "e": {},)"
+      R"( "big": 1606938044258990275541962092341162602522202993782792835301376})");
+  EXPECT_EQ(py::repr(value),
+            "{'name': 'Gold', 'ids': [1, 2], 'ok': True, 'price': 0.5, 'none': None, "
+            "'nested': {'x': 1e+16, 'y': -0.0}, 'empty': [], 'e': {}, "
+            "'big': 1606938044258990275541962092341162602522202993782792835301376}");
+  EXPECT_EQ(py::repr(ordered_json::binary({'a', 'b', 0, '\'', 0xff, '\t'})), R"(b"ab\x00'\xff\t")");
+}
+
 TEST(PyDumps, WritesWhatJsonDumpsWrites) {
   // Input JSON text, then json.dumps(json.loads(text)).
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -1,0 +1,484 @@
+#include "qel_market/tokens.hpp"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/errors.hpp"
+#include "support/pytext.hpp"
+#include "support/settings.hpp"
+
+namespace qel {
+namespace {
+
+constexpr std::array<std::string_view, 13> kCategoryNames = {
+    "Currency", "Gardening", "Fishing", "Foraging", "Mining", "Rune", "Potion",
+    "Stone",    "Crystal",   "Egg",     "Pet",      "Other",  "LP"};
+
+// Whole-unit tokens carry no denominator.
+constexpr double kWhole = 0.0;
+
+struct PictureRow {
+  Picture::Host host;
+  std::string_view path;
+};
+constexpr PictureRow kNoPicture{Picture::Host::None, {}};
+constexpr PictureRow art_item(std::string_view file) { return {Picture::Host::ArtServer, file}; }
+constexpr PictureRow web_app(std::string_view path) { return {Picture::Host::WebApp, path}; }
+
+struct TokenRow {
+  Token token;
+  std::string_view name;
+  std::string_view label;
+  std::string_view symbol;
+  TokenCategory category;
+  double denominator;  // kWhole for tokens counted in whole units
+  PictureRow picture;
+};
+
+// The catalog, in declaration order of the members.
+constexpr TokenRow kCatalog[] = {
+    {Token::WKlay, "WKlay", "wKlay", "WKLAY", TokenCategory::Currency, 1e18,
+     web_app("static/media/klaytn-logo.d26d5c620145352aaf92.png")},
+    {Token::Jewel, "Jewel", "Jewel", "JEWEL", TokenCategory::Currency, 1e18, kNoPicture},
+    {Token::WJewel, "WJewel", "wJewel", "WJEWEL", TokenCategory::Currency, 1e18, kNoPicture},
+    {Token::Jade, "Jade", "Jade", "JADE", TokenCategory::Currency, 1e18, kNoPicture},
+    {Token::Crystal, "Crystal", "Crystal", "CRYSTAL", TokenCategory::Currency, 1e18, kNoPicture},
+    {Token::oUSDT, "oUSDT", "oUSDT", "oUSDT", TokenCategory::Currency, 1e6, kNoPicture},
+    {Token::USDC, "USDC", "USDC", "USDC", TokenCategory::Currency, 1e18, kNoPicture},
+    {Token::Gold, "Gold", "Gold", "QELGOLD", TokenCategory::Mining, 1e3, art_item("gold-pile.png")},
+    {Token::Shimmerskin, "Shimmerskin", "Shimmerskin", "QELSHIMMERSKIN", TokenCategory::Fishing,
+     kWhole, art_item("shimmerskin.png")},
+    {Token::Ambertaffy, "Ambertaffy", "Ambertaffy", "QELAMBRTFY", TokenCategory::Foraging, kWhole,
+     art_item("ambertaffy.png")},
+    {Token::Milkweed, "Milkweed", "Milkweed", "QELMILKWEED", TokenCategory::Gardening, kWhole,
+     art_item("milkweed.png")},
+    {Token::Darkweed, "Darkweed", "Darkweed", "QELDRKWD", TokenCategory::Foraging, kWhole,
+     art_item("darkweed.png")},
+    {Token::Spiderfruit, "Spiderfruit", "Spiderfruit", "QELSPIDRFRT", TokenCategory::Gardening,
+     kWhole, art_item("spider-fruit.png")},
+    {Token::Bluestem, "Bluestem", "Bluestem", "QELBLUESTEM", TokenCategory::Gardening, kWhole,
+     art_item("bluestem.png")},
+    {Token::Ironscale, "Ironscale", "Ironscale", "QELIRONSCALE", TokenCategory::Fishing, kWhole,
+     art_item("ironscale.png")},
+    {Token::Lanterneye, "Lanterneye", "Lanterneye", "QELLANTERNEYE", TokenCategory::Fishing, kWhole,
+     art_item("lanterneye.png")},
+    {Token::Rockroot, "Rockroot", "Rockroot", "QELRCKRT", TokenCategory::Foraging, kWhole,
+     art_item("rockroot.png")},
+    {Token::Goldvein, "Goldvein", "Goldvein", "QELGLDVN", TokenCategory::Foraging, kWhole,
+     art_item("goldvein.png")},
+    {Token::Silverfin, "Silverfin", "Silverfin", "QELSILVERFIN", TokenCategory::Fishing, kWhole,
+     art_item("silverfin.png")},
+    {Token::SwiftThistle, "SwiftThistle", "Swift-Thistle", "QELSWFTHSL", TokenCategory::Foraging,
+     kWhole, art_item("swift-thistle.png")},
+    {Token::Sailfish, "Sailfish", "Sailfish", "QELSAILFISH", TokenCategory::Fishing, kWhole,
+     art_item("sailfish.png")},
+    {Token::Redgill, "Redgill", "Redgill", "QELREDGILL", TokenCategory::Fishing, kWhole,
+     art_item("redgill.png")},
+    {Token::Redleaf, "Redleaf", "Redleaf", "QELRDLF", TokenCategory::Foraging, kWhole,
+     art_item("redleaf.png")},
+    {Token::Bloater, "Bloater", "Bloater", "QELBLOATER", TokenCategory::Fishing, kWhole,
+     art_item("bloater.png")},
+    {Token::Ragweed, "Ragweed", "Ragweed", "QELRGWD", TokenCategory::Foraging, kWhole,
+     art_item("ragweed.png")},
+    {Token::KingPincer, "KingPincer", "King Pincer", "QELKINGPNCR", TokenCategory::Fishing, kWhole,
+     art_item("king-pincer.png")},
+    {Token::ShaggyCaps, "ShaggyCaps", "Shaggy Caps", "QELSHAGCAP", TokenCategory::Foraging, kWhole,
+     art_item("shaggyCaps.png")},
+    {Token::SkunkShade, "SkunkShade", "Skunk Shade", "QELSKNSHADE", TokenCategory::Foraging, kWhole,
+     art_item("skunkShade.png")},
+    {Token::ThreeEyedEel, "ThreeEyedEel", "Three-Eyed Eel", "QELTHREEL", TokenCategory::Fishing,
+     kWhole, art_item("threeEyedEel.png")},
+    {Token::Knaproot, "Knaproot", "Knaproot", "QELKNAPROOT", TokenCategory::Foraging, kWhole,
+     art_item("knaproot.png")},
+    {Token::SpeckleTail, "SpeckleTail", "Speckle Tail", "QELSPCKLTL", TokenCategory::Fishing,
+     kWhole, art_item("speckle-tail.png")},
+    {Token::FrostBloater, "FrostBloater", "Frost Bloater", "QELFBLOATER", TokenCategory::Fishing,
+     kWhole, art_item("frost-bloater.png")},
+    {Token::FrostDrum, "FrostDrum", "Frost Drum", "QELFROSTDRM", TokenCategory::Foraging, kWhole,
+     art_item("frost-drum.png")},
+    {Token::GaiasTears, "GaiasTears", "Gaia's Tears", "QELTEARS", TokenCategory::Rune, kWhole,
+     art_item("gaias-tear.png")},
+    {Token::ShvasRune, "ShvasRune", "Shvas Rune", "QELSHVAS", TokenCategory::Rune, kWhole,
+     art_item("shvas-rune.gif")},
+    {Token::MokshaRune, "MokshaRune", "Moksha Rune", "QELMOKSHA", TokenCategory::Rune, kWhole,
+     art_item("moksha-rune.gif")},
+    {Token::GoldPetEgg, "GoldPetEgg", "Gold Pet Egg", "QELGOLDEGG", TokenCategory::Egg, kWhole,
+     art_item("pet-egg-golden.gif")},
+    {Token::BluePetEgg, "BluePetEgg", "Blue Pet Egg", "QELBLUEEGG", TokenCategory::Egg, kWhole,
+     art_item("pet-egg-blue.png")},
+    {Token::GreyPetEgg, "GreyPetEgg", "Grey Pet Egg", "QELGREGG", TokenCategory::Egg, kWhole,
+     art_item("pet-egg-grey.png")},
+    {Token::GreenPetEgg, "GreenPetEgg", "Green Pet Egg", "QELGREENEGG", TokenCategory::Egg, kWhole,
+     art_item("pet-egg-green.png")},
+    {Token::YellowPetEgg, "YellowPetEgg", "Yellow Pet Egg", "QELYELOWEGG", TokenCategory::Egg,
+     kWhole, art_item("pet-egg-yellow.png")},
+    {Token::RegularPetTreat, "RegularPetTreat", "Regular Pet Treat", "QELREGTRT",
+     TokenCategory::Pet, kWhole, art_item("pet-treat-regular.png")},
+    {Token::PremiumPetTreat, "PremiumPetTreat", "Premium Pet Treat", "QELPRMTRT",
+     TokenCategory::Pet, kWhole, art_item("pet-treat-premium.png")},
+    {Token::StaminaVial, "StaminaVial", "Stamina Vial", "QELSTMNPTN", TokenCategory::Potion, kWhole,
+     art_item("stamina-potion.png")},
+    {Token::HealthVial, "HealthVial", "Health Vial", "QELHLTHVIAL", TokenCategory::Potion, kWhole,
+     art_item("health-potion.png")},
+    {Token::ManaVial, "ManaVial", "Mana Vial", "QELMNVIAL", TokenCategory::Potion, kWhole,
+     art_item("mana-potion.png")},
+    {Token::AntiPoisonPotion, "AntiPoisonPotion", "Anti-Poison Potion", "QELANTPSN",
+     TokenCategory::Potion, kWhole, art_item("antipoison-potion.png")},
+    {Token::AntiBlindingPotion, "AntiBlindingPotion", "Anti-Blinding Potion", "QELANTBLND",
+     TokenCategory::Potion, kWhole, art_item("blindness-potion.png")},
+    {Token::MagicResistancePotion, "MagicResistancePotion", "Magic Resistance Potion",
+     "QELMGCRSPTN", TokenCategory::Potion, kWhole, art_item("magic-resist-potion.png")},
+    {Token::ToughnessPotion, "ToughnessPotion", "Toughness Potion", "QELTFNSPTN",
+     TokenCategory::Potion, kWhole, art_item("toughness-potion.png")},
+    {Token::FullHealthPotion, "FullHealthPotion", "Full Health Potion", "QELFHLTHPTN",
+     TokenCategory::Potion, kWhole, art_item("health-potion-large.png")},
+    {Token::FullManaPotion, "FullManaPotion", "Full Mana Potion", "QELFMNPTN",
+     TokenCategory::Potion, kWhole, art_item("mana-potion-large.png")},
+    {Token::SwiftnessPotion, "SwiftnessPotion", "Swiftness Potion", "QELSWFTPTN",
+     TokenCategory::Potion, kWhole, art_item("swiftness-potion.png")},
+    {Token::LesserMightCrystal, "LesserMightCrystal", "Lesser Might Crystal", "QELLMGHTCR",
+     TokenCategory::Crystal, kWhole, art_item("might-crystal-lesser.gif")},
+    {Token::LesserFinesseCrystal, "LesserFinesseCrystal", "Lesser Finesse Crystal", "QELLFINCR",
+     TokenCategory::Crystal, kWhole, art_item("finesse-crystal-lesser.gif")},
+    {Token::LesserSwiftnessCrystal, "LesserSwiftnessCrystal", "Lesser Swiftness Crystal",
+     "QELLSWFTCR", TokenCategory::Crystal, kWhole, art_item("swiftness-crystal-lesser.gif")},
+    {Token::LesserVigorCrystal, "LesserVigorCrystal", "Lesser Vigor Crystal", "QELLVGRCR",
+     TokenCategory::Crystal, kWhole, art_item("vigor-crystal-lesser.gif")},
+    {Token::LesserFortitudeCrystal, "LesserFortitudeCrystal", "Lesser Fortitude Crystal",
+     "QELLFRTICR", TokenCategory::Crystal, kWhole, art_item("fortitude-crystal-lesser.gif")},
+    {Token::LesserWitCrystal, "LesserWitCrystal", "Lesser Wit Crystal", "QELLWITCR",
+     TokenCategory::Crystal, kWhole, art_item("wit-crystal-lesser.gif")},
+    {Token::LesserInsightCrystal, "LesserInsightCrystal", "Lesser Insight Crystal", "QELLINSCR",
+     TokenCategory::Crystal, kWhole, art_item("insight-crystal-lesser.gif")},
+    {Token::LesserFortuneCrystal, "LesserFortuneCrystal", "Lesser Fortune Crystal", "QELLFRTUCR",
+     TokenCategory::Crystal, kWhole, art_item("fortune-crystal-lesser.gif")},
+    {Token::LesserChaosCrystal, "LesserChaosCrystal", "Lesser Chaos Crystal", "QELLCHSCR",
+     TokenCategory::Crystal, kWhole, art_item("chaos-crystal-lesser.gif")},
+    {Token::LesserAtonementCrystal, "LesserAtonementCrystal", "Lesser Atonement Crystal",
+     "QELLATONECR", TokenCategory::Crystal, kWhole, art_item("atonement-crystal-lesser.gif")},
+    {Token::MightCrystal, "MightCrystal", "Might Crystal", "QELMGHTCR", TokenCategory::Crystal,
+     kWhole, art_item("might-crystal.gif")},
+    {Token::FinesseCrystal, "FinesseCrystal", "Finesse Crystal", "QELFINCR", TokenCategory::Crystal,
+     kWhole, art_item("finesse-crystal.gif")},
+    {Token::SwiftnessCrystal, "SwiftnessCrystal", "Swiftness Crystal", "QELSWFTCR",
+     TokenCategory::Crystal, kWhole, art_item("swiftness-crystal.gif")},
+    {Token::VigorCrystal, "VigorCrystal", "Vigor Crystal", "QELVGRCR", TokenCategory::Crystal,
+     kWhole, art_item("vigor-crystal.gif")},
+    {Token::FortitudeCrystal, "FortitudeCrystal", "Fortitude Crystal", "QELFRTICR",
+     TokenCategory::Crystal, kWhole, art_item("fortitude-crystal.gif")},
+    {Token::WitCrystal, "WitCrystal", "Wit Crystal", "QELWITCR", TokenCategory::Crystal, kWhole,
+     art_item("wit-crystal.gif")},
+    {Token::InsightCrystal, "InsightCrystal", "Insight Crystal", "QELINSCR", TokenCategory::Crystal,
+     kWhole, art_item("insight-crystal.gif")},
+    {Token::FortuneCrystal, "FortuneCrystal", "Fortune Crystal", "QELFRTUCR",
+     TokenCategory::Crystal, kWhole, art_item("fortune-crystal.gif")},
+    {Token::ChaosCrystal, "ChaosCrystal", "Chaos Crystal", "QELCHSCR", TokenCategory::Crystal,
+     kWhole, art_item("chaos-crystal.gif")},
+    {Token::AtonementCrystal, "AtonementCrystal", "Atonement Crystal", "QELATONECR",
+     TokenCategory::Crystal, kWhole, art_item("atonement-crystal.gif")},
+    {Token::GreaterMightCrystal, "GreaterMightCrystal", "Greater Might Crystal", "QELGMGHTCR",
+     TokenCategory::Crystal, kWhole, art_item("might-crystal-greater.gif")},
+    {Token::GreaterFinesseCrystal, "GreaterFinesseCrystal", "Greater Finesse Crystal", "QELGFINCR",
+     TokenCategory::Crystal, kWhole, art_item("finesse-crystal-greater.gif")},
+    {Token::GreaterSwiftnessCrystal, "GreaterSwiftnessCrystal", "Greater Swiftness Crystal",
+     "QELGSWFTCR", TokenCategory::Crystal, kWhole, art_item("swiftness-crystal-greater.gif")},
+    {Token::GreaterVigorCrystal, "GreaterVigorCrystal", "Greater Vigor Crystal", "QELGVGRCR",
+     TokenCategory::Crystal, kWhole, art_item("vigor-crystal-greater.gif")},
+    {Token::GreaterFortitudeCrystal, "GreaterFortitudeCrystal", "Greater Fortitude Crystal",
+     "QELGFRTICR", TokenCategory::Crystal, kWhole, art_item("fortitude-crystal-greater.gif")},
+    {Token::GreaterWitCrystal, "GreaterWitCrystal", "Greater Wit Crystal", "QELGWITCR",
+     TokenCategory::Crystal, kWhole, art_item("wit-crystal-greater.gif")},
+    {Token::GreaterInsightCrystal, "GreaterInsightCrystal", "Greater Insight Crystal", "QELGINSCR",
+     TokenCategory::Crystal, kWhole, art_item("insight-crystal-greater.gif")},
+    {Token::GreaterFortuneCrystal, "GreaterFortuneCrystal", "Greater Fortune Crystal", "QELGFRTUCR",
+     TokenCategory::Crystal, kWhole, art_item("fortune-crystal-greater.gif")},
+    {Token::GreaterChaosCrystal, "GreaterChaosCrystal", "Greater Chaos Crystal", "QELGCHSCR",
+     TokenCategory::Crystal, kWhole, art_item("chaos-crystal-greater.gif")},
+    {Token::GreaterAtonementCrystal, "GreaterAtonementCrystal", "Greater Atonement Crystal",
+     "QELGATONECR", TokenCategory::Crystal, kWhole, art_item("atonement-crystal-greater.gif")},
+    {Token::LesserMightStone, "LesserMightStone", "Lesser Might Stone", "QELLMGHTST",
+     TokenCategory::Stone, kWhole, art_item("might-stone-lesser.gif")},
+    {Token::LesserFinesseStone, "LesserFinesseStone", "Lesser Finesse Stone", "QELLFINST",
+     TokenCategory::Stone, kWhole, art_item("finesse-stone-lesser.gif")},
+    {Token::LesserSwiftnessStone, "LesserSwiftnessStone", "Lesser Swiftness Stone", "QELLSWFTST",
+     TokenCategory::Stone, kWhole, art_item("swiftness-stone-lesser.gif")},
+    {Token::LesserVigorStone, "LesserVigorStone", "Lesser Vigor Stone", "QELLVGRST",
+     TokenCategory::Stone, kWhole, art_item("vigor-stone-lesser.gif")},
+    {Token::LesserFortitudeStone, "LesserFortitudeStone", "Lesser Fortitude Stone", "QELLFRTIST",
+     TokenCategory::Stone, kWhole, art_item("fortitude-stone-lesser.gif")},
+    {Token::LesserWitStone, "LesserWitStone", "Lesser Wit Stone", "QELLWITST", TokenCategory::Stone,
+     kWhole, art_item("wit-stone-lesser.gif")},
+    {Token::LesserInsightStone, "LesserInsightStone", "Lesser Insight Stone", "QELLINSST",
+     TokenCategory::Stone, kWhole, art_item("insight-stone-lesser.gif")},
+    {Token::LesserFortuneStone, "LesserFortuneStone", "Lesser Fortune Stone", "QELLFRTUST",
+     TokenCategory::Stone, kWhole, art_item("fortune-stone-lesser.gif")},
+    {Token::LesserChaosStone, "LesserChaosStone", "Lesser Chaos Stone", "QELLCHSST",
+     TokenCategory::Stone, kWhole, art_item("chaos-stone-lesser.gif")},
+    {Token::MightStone, "MightStone", "Might Stone", "QELMGHTST", TokenCategory::Stone, kWhole,
+     art_item("might-stone.gif")},
+    {Token::FinesseStone, "FinesseStone", "Finesse Stone", "QELFINST", TokenCategory::Stone, kWhole,
+     art_item("finesse-stone.gif")},
+    {Token::SwiftnessStone, "SwiftnessStone", "Swiftness Stone", "QELSWFTST", TokenCategory::Stone,
+     kWhole, art_item("swiftness-stone.gif")},
+    {Token::VigorStone, "VigorStone", "Vigor Stone", "QELVGRST", TokenCategory::Stone, kWhole,
+     art_item("vigor-stone.gif")},
+    {Token::FortitudeStone, "FortitudeStone", "Fortitude Stone", "QELFRTIST", TokenCategory::Stone,
+     kWhole, art_item("fortitude-stone.gif")},
+    {Token::WitStone, "WitStone", "Wit Stone", "QELWITST", TokenCategory::Stone, kWhole,
+     art_item("wit-stone.gif")},
+    {Token::InsightStone, "InsightStone", "Insight Stone", "QELINSST", TokenCategory::Stone, kWhole,
+     art_item("insight-stone.gif")},
+    {Token::FortuneStone, "FortuneStone", "Fortune Stone", "QELFRTUST", TokenCategory::Stone,
+     kWhole, art_item("fortune-stone.gif")},
+    {Token::ChaosStone, "ChaosStone", "Chaos Stone", "QELCHSST", TokenCategory::Stone, kWhole,
+     art_item("chaos-stone.gif")},
+    {Token::GreaterMightStone, "GreaterMightStone", "Greater Might Stone", "QELGMGHTST",
+     TokenCategory::Stone, kWhole, art_item("might-stone-greater.gif")},
+    {Token::GreaterFinesseStone, "GreaterFinesseStone", "Greater Finesse Stone", "QELGFINST",
+     TokenCategory::Stone, kWhole, art_item("finesse-stone-greater.gif")},
+    {Token::GreaterSwiftnessStone, "GreaterSwiftnessStone", "Greater Swiftness Stone", "QELGSWFTST",
+     TokenCategory::Stone, kWhole, art_item("swiftness-stone-greater.gif")},
+    {Token::GreaterVigorStone, "GreaterVigorStone", "Greater Vigor Stone", "QELGVGRST",
+     TokenCategory::Stone, kWhole, art_item("vigor-stone-greater.gif")},
+    {Token::GreaterFortitudeStone, "GreaterFortitudeStone", "Greater Fortitude Stone", "QELGFRTIST",
+     TokenCategory::Stone, kWhole, art_item("fortitude-stone-greater.gif")},
+    {Token::GreaterWitStone, "GreaterWitStone", "Greater Wit Stone", "QELGWITST",
+     TokenCategory::Stone, kWhole, art_item("wit-stone-greater.gif")},
+    {Token::GreaterInsightStone, "GreaterInsightStone", "Greater Insight Stone", "QELGINSST",
+     TokenCategory::Stone, kWhole, art_item("insight-stone-greater.gif")},
+    {Token::GreaterFortuneStone, "GreaterFortuneStone", "Greater Fortune Stone", "QELGFRTUST",
+     TokenCategory::Stone, kWhole, art_item("fortune-stone-greater.gif")},
+    {Token::GreaterChaosStone, "GreaterChaosStone", "Greater Chaos Stone", "QELGCHSST",
+     TokenCategory::Stone, kWhole, art_item("chaos-stone-greater.gif")},
+};
+
+static_assert(std::size(kCatalog) == Token::kCount);
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < std::size(kCatalog); ++i) {
+        if (kCatalog[i].token.index() != i) return false;
+      }
+      return true;
+    }(),
+    "catalog rows must follow the members' declaration order");
+
+// Item pictures lie under this path of the art server.
+constexpr std::string_view kArtItemsPath = "art-assets/items/";
+
+std::string join_url(std::string_view base, std::string_view path) {
+  std::string url(base);
+  if (!url.empty() && url.back() != '/') url.push_back('/');
+  url.append(path);
+  return url;
+}
+
+struct Catalog {
+  std::vector<TokenInfoPtr> infos;
+  std::vector<Token> members;
+  std::unordered_map<std::string_view, Token> by_name;
+  std::unordered_map<std::string_view, Token> by_label;
+};
+
+const Catalog& catalog() {
+  static const Catalog instance = [] {
+    Catalog built;
+    built.infos.reserve(std::size(kCatalog));
+    for (const TokenRow& row : kCatalog) {
+      std::optional<double> denominator;
+      if (row.denominator != kWhole) denominator = row.denominator;
+      Picture picture{row.picture.host, std::string(row.picture.path)};
+      auto info = std::make_shared<const TokenInfo>(std::string(row.label), std::string(row.symbol),
+                                                    row.category, denominator, std::move(picture));
+      built.members.push_back(row.token);
+      built.by_name.emplace(row.name, row.token);
+      built.by_label.emplace(info->label(), row.token);
+      built.infos.push_back(std::move(info));
+    }
+    return built;
+  }();
+  return instance;
+}
+
+// Exact conversion of a finite, non-negative double below 2^256 (already truncated).
+eth::uint256 whole_from_double(double value) {
+  if (value < 0x1p64) return eth::uint256(static_cast<std::uint64_t>(value));
+  int exponent = 0;
+  const double mantissa = std::frexp(value, &exponent);  // value = mantissa * 2^exponent
+  const auto digits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+  return eth::uint256(digits) << (exponent - 53);
+}
+
+// Nearest double, ties to even, as a correctly rounded integer-to-float conversion gives.
+double to_nearest_double(const eth::uint256& value) {
+  if (value <= std::numeric_limits<std::uint64_t>::max()) {
+    return static_cast<double>(static_cast<std::uint64_t>(value));
+  }
+  const auto bits = static_cast<int>(boost::multiprecision::msb(value)) + 1;
+  const int shift = bits - 64;
+  auto top = static_cast<std::uint64_t>(value >> shift);
+  // Bits shifted out only matter as a sticky bit below the rounding position.
+  const eth::uint256 dropped = value & ((eth::uint256(1) << shift) - 1);
+  if (dropped != 0) top |= 1;
+  return std::ldexp(static_cast<double>(top), shift);
+}
+
+}  // namespace
+
+std::string Quantity::text() const {
+  if (const auto* count = whole()) return eth::to_decimal(*count);
+  return support::py::repr(std::get<1>(value_));
+}
+
+bool operator==(const Quantity& a, const Quantity& b) noexcept {
+  const auto* a_whole = a.whole();
+  const auto* b_whole = b.whole();
+  if (a_whole && b_whole) return *a_whole == *b_whole;
+  if (!a_whole && !b_whole) return std::get<1>(a.value_) == std::get<1>(b.value_);
+  const eth::uint256& count = a_whole ? *a_whole : *b_whole;
+  const double fraction = a_whole ? std::get<1>(b.value_) : std::get<1>(a.value_);
+  if (!(fraction >= 0.0 && fraction < 0x1p256) || std::trunc(fraction) != fraction) return false;
+  return whole_from_double(fraction) == count;
+}
+
+std::ostream& operator<<(std::ostream& out, const Quantity& quantity) {
+  return out << quantity.text();
+}
+
+std::string_view name(TokenCategory category) noexcept {
+  return kCategoryNames[static_cast<std::size_t>(category)];
+}
+
+std::string_view name(TokenUsage usage) noexcept {
+  return usage == TokenUsage::Earn ? "Earn" : "Burn";
+}
+
+double Quantity::to_double() const noexcept {
+  if (const auto* count = whole()) return to_nearest_double(*count);
+  return std::get<1>(value_);
+}
+
+TokenInfo::TokenInfo(std::string label, std::string symbol, TokenCategory category,
+                     std::optional<double> denominator, std::optional<std::string> image_url)
+    : TokenInfo(std::move(label), std::move(symbol), category, denominator,
+                image_url ? Picture{Picture::Host::Absolute, std::move(*image_url)} : Picture{}) {}
+
+TokenInfo::TokenInfo(std::string label, std::string symbol, TokenCategory category,
+                     std::optional<double> denominator, Picture picture)
+    : label_(std::move(label)),
+      symbol_(std::move(symbol)),
+      category_(category),
+      denominator_(denominator),
+      picture_(std::move(picture)) {}
+
+std::optional<std::string> TokenInfo::image_url(const ImageHosts& hosts) const {
+  switch (picture_.host) {
+    case Picture::Host::None:
+      return std::nullopt;
+    case Picture::Host::Absolute:
+      return picture_.path;
+    case Picture::Host::ArtServer:
+      return join_url(hosts.art_server, std::string(kArtItemsPath) + picture_.path);
+    case Picture::Host::WebApp:
+      return join_url(hosts.web_app, picture_.path);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TokenInfo::image_url() const {
+  ImageHosts hosts;
+  if (picture_.host == Picture::Host::ArtServer) {
+    hosts.art_server = support::settings().text(ImageHosts::kArtServerSetting);
+  } else if (picture_.host == Picture::Host::WebApp) {
+    hosts.web_app = support::settings().text(ImageHosts::kWebAppSetting);
+  }
+  return image_url(hosts);
+}
+
+bool TokenInfo::counts_whole_units() const noexcept {
+  return !denominator_ || *denominator_ == 0.0;
+}
+
+eth::uint256 TokenInfo::encode_amount(double quantity) const {
+  const double raw = std::trunc(counts_whole_units() ? quantity : quantity * *denominator_);
+  // 2^256 is the first double that no longer fits; NaN fails every comparison.
+  if (!(raw >= 0.0 && raw < 0x1p256)) {
+    throw support::ValueError(
+        fmt::format("Cannot encode amount {} of {}: not a quantity from 0 up to 2^256 raw units",
+                    quantity, label_));
+  }
+  return whole_from_double(raw);
+}
+
+eth::uint256 TokenInfo::encode_amount(const eth::uint256& quantity) const {
+  if (counts_whole_units()) return quantity;
+  return encode_amount(to_nearest_double(quantity));
+}
+
+eth::uint256 TokenInfo::encode_amount(const Quantity& quantity) const {
+  if (const auto* count = quantity.whole()) return encode_amount(*count);
+  return encode_amount(quantity.to_double());
+}
+
+Quantity TokenInfo::decode_amount(const eth::uint256& raw) const {
+  if (counts_whole_units()) return raw;
+  return to_nearest_double(raw) / *denominator_;
+}
+
+std::string TokenInfo::text() const {
+  return fmt::format("TokenInfo(label={}, symbol={}, category={})", label_, symbol_, category_);
+}
+
+TokenPair::TokenPair(std::string label, std::string symbol, TokenInfoPtr first, TokenInfoPtr second,
+                     eth::Address address)
+    : TokenInfo(std::move(label), std::move(symbol), TokenCategory::LP, 1e18),
+      first_(std::move(first)),
+      second_(std::move(second)),
+      address_(address) {}
+
+std::string TokenPair::text() const {
+  return fmt::format("TokenPair(label={}, symbol={}, category={}, first={}, second={}, addr={})",
+                     label(), symbol(), category(), first_ ? first_->text() : "None",
+                     second_ ? second_->text() : "None", address_);
+}
+
+TokenContract::TokenContract(TokenInfoPtr info, eth::Address address)
+    : info_(std::move(info)), address_(address) {
+  assert(info_ && "a token contract needs its token's description");
+}
+
+std::string TokenContract::text() const {
+  return fmt::format("TokenContract(info={}, address={})", info_->label(), address_);
+}
+
+std::string TokenUtility::text() const {
+  return fmt::format("TokenUtility(usage={}, details={}, score={})", usage, details, score);
+}
+
+std::string_view Token::name() const noexcept { return kCatalog[index_].name; }
+
+const TokenInfo& Token::info() const noexcept { return *catalog().infos[index_]; }
+
+const TokenInfoPtr& Token::info_ptr() const noexcept { return catalog().infos[index_]; }
+
+std::span<const Token> Token::all() noexcept { return catalog().members; }
+
+std::optional<Token> Tokens::get_token_by_name(std::string_view name) {
+  const auto& table = catalog().by_name;
+  if (const auto found = table.find(name); found != table.end()) return found->second;
+  return std::nullopt;
+}
+
+std::optional<Token> Tokens::get_token_by_label(std::string_view label) {
+  const auto& table = catalog().by_label;
+  if (const auto found = table.find(label); found != table.end()) return found->second;
+  return std::nullopt;
+}
+
+}  // namespace qel
