@@ -3,12 +3,15 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "support/errors.hpp"
+#include "support/pytext.hpp"
+#include "support/settings.hpp"
 
 namespace qel {
 namespace {
@@ -327,6 +330,26 @@ double to_nearest_double(const eth::uint256& value) {
 
 }  // namespace
 
+std::string Quantity::text() const {
+  if (const auto* count = whole()) return eth::to_decimal(*count);
+  return support::py::repr(std::get<1>(value_));
+}
+
+bool operator==(const Quantity& a, const Quantity& b) noexcept {
+  const auto* a_whole = a.whole();
+  const auto* b_whole = b.whole();
+  if (a_whole && b_whole) return *a_whole == *b_whole;
+  if (!a_whole && !b_whole) return std::get<1>(a.value_) == std::get<1>(b.value_);
+  const eth::uint256& count = a_whole ? *a_whole : *b_whole;
+  const double fraction = a_whole ? std::get<1>(b.value_) : std::get<1>(a.value_);
+  if (!(fraction >= 0.0 && fraction < 0x1p256) || std::trunc(fraction) != fraction) return false;
+  return whole_from_double(fraction) == count;
+}
+
+std::ostream& operator<<(std::ostream& out, const Quantity& quantity) {
+  return out << quantity.text();
+}
+
 std::string_view name(TokenCategory category) noexcept {
   return kCategoryNames[static_cast<std::size_t>(category)];
 }
@@ -365,6 +388,16 @@ std::optional<std::string> TokenInfo::image_url(const ImageHosts& hosts) const {
       return join_url(hosts.web_app, picture_.path);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> TokenInfo::image_url() const {
+  ImageHosts hosts;
+  if (picture_.host == Picture::Host::ArtServer) {
+    hosts.art_server = support::settings().text(ImageHosts::kArtServerSetting);
+  } else if (picture_.host == Picture::Host::WebApp) {
+    hosts.web_app = support::settings().text(ImageHosts::kWebAppSetting);
+  }
+  return image_url(hosts);
 }
 
 bool TokenInfo::counts_whole_units() const noexcept {

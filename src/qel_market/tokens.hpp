@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,7 +61,13 @@ class Quantity {
   /// The quantity as a number; a whole count is rounded to the nearest double.
   [[nodiscard]] double to_double() const noexcept;
 
-  friend bool operator==(const Quantity&, const Quantity&) = default;
+  /// Python's text of the number: "3" for a whole count, "2.5" or "1e-18" for a fraction.
+  [[nodiscard]] std::string text() const;
+
+  /// Equal by value, as Python compares an integer with a float: 3 equals 3.0.
+  friend bool operator==(const Quantity& a, const Quantity& b) noexcept;
+  /// Writes text(), so test failures show the number.
+  friend std::ostream& operator<<(std::ostream& out, const Quantity& quantity);
 
  private:
   std::variant<eth::uint256, double> value_;
@@ -76,6 +83,9 @@ struct Picture {
 
 /// Base addresses of the game's art server and web application.
 struct ImageHosts {
+  static constexpr std::string_view kArtServerSetting = "game_api.art_host";
+  static constexpr std::string_view kWebAppSetting = "image_hosts.game_web_app";
+
   std::string art_server;
   std::string web_app;
 };
@@ -103,6 +113,10 @@ class TokenInfo {
   [[nodiscard]] const Picture& picture() const noexcept { return picture_; }
   /// The picture's address under the given hosts; none when the token has no picture.
   [[nodiscard]] std::optional<std::string> image_url(const ImageHosts& hosts) const;
+  /// As above under the hosts of the settings ("game_api.art_host" for the art server,
+  /// "image_hosts.game_web_app" for the web application); a SettingError naming the key
+  /// when the picture's host is not set.
+  [[nodiscard]] std::optional<std::string> image_url() const;
 
   /// Raw integer for a quantity: times the denominator in double precision (which is what
   /// contracts receive: 1.1 Jewel is 1100000000000000128), truncated toward zero. A
@@ -313,6 +327,7 @@ class Token {
   [[nodiscard]] std::optional<std::string> image_url(const ImageHosts& hosts) const {
     return info().image_url(hosts);
   }
+  [[nodiscard]] std::optional<std::string> image_url() const { return info().image_url(); }
   [[nodiscard]] eth::uint256 encode_amount(double quantity) const {
     return info().encode_amount(quantity);
   }
@@ -476,6 +491,15 @@ namespace qel::detail {
 struct TextFormatter {
   constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
 };
+
+/// Formats a description by its `text()`.
+template <typename Described>
+struct DescribedFormatter : TextFormatter {
+  template <typename FormatContext>
+  auto format(const Described& value, FormatContext& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", value.text());
+  }
+};
 }  // namespace qel::detail
 
 /// Text forms as printed in logs: "TokenCategory.Currency", "Earn", "Token.Jewel" and the
@@ -505,28 +529,16 @@ struct fmt::formatter<qel::Token> : qel::detail::TextFormatter {
 };
 
 template <>
-struct fmt::formatter<qel::TokenInfo> : qel::detail::TextFormatter {
-  template <typename FormatContext>
-  auto format(const qel::TokenInfo& info, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", info.text());
-  }
-};
+struct fmt::formatter<qel::Quantity> : qel::detail::DescribedFormatter<qel::Quantity> {};
+
+template <>
+struct fmt::formatter<qel::TokenInfo> : qel::detail::DescribedFormatter<qel::TokenInfo> {};
 
 template <>
 struct fmt::formatter<qel::TokenPair> : fmt::formatter<qel::TokenInfo> {};
 
 template <>
-struct fmt::formatter<qel::TokenContract> : qel::detail::TextFormatter {
-  template <typename FormatContext>
-  auto format(const qel::TokenContract& contract, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", contract.text());
-  }
-};
+struct fmt::formatter<qel::TokenContract> : qel::detail::DescribedFormatter<qel::TokenContract> {};
 
 template <>
-struct fmt::formatter<qel::TokenUtility> : qel::detail::TextFormatter {
-  template <typename FormatContext>
-  auto format(const qel::TokenUtility& utility, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", utility.text());
-  }
-};
+struct fmt::formatter<qel::TokenUtility> : qel::detail::DescribedFormatter<qel::TokenUtility> {};

@@ -2,5 +2,6 @@
 set(QEL_COMMON_SOURCES
   qel_market/tokens.cpp
   qel_market/token_utility.cpp
+  qel_realms/interfaces/chain.cpp
 )
 pelk_layer(qel_common ALIAS qel::common SOURCES ${QEL_COMMON_SOURCES} LINKS qel::eth qel::support)

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "support/errors.hpp"
+#include "support/settings.hpp"
 
 namespace {
 
@@ -91,6 +92,29 @@ TEST(TokenCatalog, PictureHostsWithoutTrailingSlashGetOne) {
             "https://app.test/static/media/klaytn-logo.d26d5c620145352aaf92.png");
 }
 
+TEST(TokenCatalog, PictureHostsComeFromTheSettings) {
+  const support::ScopedSettings scoped(support::Settings::from_text(
+      R"({"game_api": {"art_host": "http://127.0.0.1:9/art"},
+          "image_hosts": {"game_web_app": "http://127.0.0.1:9/app/"}})"));
+  EXPECT_EQ(Token(Token::Bloater).image_url(),
+            "http://127.0.0.1:9/art/art-assets/items/bloater.png");
+  EXPECT_EQ(Token(Token::WKlay).image_url(),
+            "http://127.0.0.1:9/app/static/media/klaytn-logo.d26d5c620145352aaf92.png");
+  EXPECT_EQ(Token(Token::Crystal).image_url(), std::nullopt);
+}
+
+TEST(TokenCatalog, AMissingPictureHostNamesItsSetting) {
+  const support::ScopedSettings scoped(support::Settings::from_text(R"({"game_api": {}})"));
+  EXPECT_EQ(Token(Token::Jewel).image_url(), std::nullopt);  // no picture, no setting needed
+  try {
+    (void)Token(Token::Gold).image_url();
+    ADD_FAILURE() << "no error";
+  } catch (const support::SettingError& error) {
+    EXPECT_NE(std::string(error.what()).find("game_api.art_host"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(TokenLookups, ByNameAndByLabelMatchExactly) {
   const std::vector<std::tuple<std::string, std::optional<Token>>> by_name = {
       {"Jewel", Token::Jewel},
@@ -168,20 +192,40 @@ TEST(TokenAmounts, EncodeRejectsQuantitiesThatAreNoRawAmount) {
 }
 
 TEST(TokenAmounts, DecodeDividesOrKeepsTheWholeCount) {
-  const std::vector<std::tuple<Token, uint256, Quantity>> cases = {
-      {Token::Gold, 2500_u256, 2.5},
-      {Token::Shimmerskin, 3_u256, 3_u256},               // whole-unit items stay integers
-      {Token::Jewel, 100000000000000000000_u256, 100.0},  // 10^20
-      {Token::Jewel, 1_u256, 1e-18},
-      {Token::Jewel, k2Pow128 * kTenPow18, std::ldexp(1.0, 128)},
-      {Token::Shimmerskin, k2Pow128 - 1, k2Pow128 - 1},  // exact far above 64 bits
-      {Token::oUSDT, 1500000_u256, 1.5},
+  const std::vector<std::tuple<Token, uint256, std::string>> cases = {
+      {Token::Gold, 2500_u256, "2.5"},
+      {Token::Gold, 3000_u256, "3.0"},                      // a denominated token gives a fraction
+      {Token::Shimmerskin, 3_u256, "3"},                    // whole-unit items stay integers
+      {Token::Jewel, 100000000000000000000_u256, "100.0"},  // 10^20
+      {Token::Jewel, 1_u256, "1e-18"},
+      {Token::Jewel, k2Pow128 * kTenPow18, "3.402823669209385e+38"},                  // 2^128
+      {Token::Shimmerskin, k2Pow128 - 1, "340282366920938463463374607431768211455"},  // exact
+      {Token::oUSDT, 1500000_u256, "1.5"},
   };
-  for (const auto& [token, raw, quantity] : cases) {
-    EXPECT_EQ(token.decode_amount(raw), quantity) << token.name() << " " << raw;
+  for (const auto& [token, raw, text] : cases) {
+    EXPECT_EQ(token.decode_amount(raw).text(), text) << token.name() << " " << raw;
   }
+  EXPECT_EQ(Token(Token::Jewel).decode_amount(k2Pow128 * kTenPow18).to_double(),
+            std::ldexp(1.0, 128));
   EXPECT_TRUE(Token(Token::Shimmerskin).decode_amount(3_u256).is_whole());
   EXPECT_FALSE(Token(Token::Gold).decode_amount(3000_u256).is_whole());
+}
+
+TEST(TokenAmounts, QuantitiesCompareByValue) {
+  const std::vector<std::tuple<Quantity, Quantity, bool>> cases = {
+      {3_u256, 3.0, true},  // a count and a fraction of the same value
+      {3_u256, 3.5, false},
+      {3_u256, -3.0, false},
+      {k2Pow128, std::ldexp(1.0, 128), true},  // exact above 64 bits
+      {k2Pow128 - 1, std::ldexp(1.0, 128), false},
+      {0_u256, std::nan(""), false},
+      {2.5, 2.5, true},
+      {7_u256, 7_u256, true},
+  };
+  for (const auto& [a, b, equal] : cases) {
+    EXPECT_EQ(a == b, equal) << a.text() << " vs " << b.text();
+    EXPECT_EQ(b == a, equal) << b.text() << " vs " << a.text();
+  }
 }
 
 TEST(TokenAmounts, WholeCountsRoundToTheNearestDoubleTiesToEven) {

@@ -1,0 +1,132 @@
+#include "qel_realms/interfaces/chain.hpp"
+
+#include <array>
+
+namespace qel {
+namespace {
+
+struct ChainRow {
+  Chain chain;
+  std::string_view name;
+  std::uint64_t chain_id;
+  std::string_view api_value;
+  std::string_view pet_api_value;
+  std::string_view abbreviation;
+  Token token;
+  std::optional<Token> gas_token;
+  std::string_view gas_token_name;
+  std::uint64_t max_hero_id;
+};
+
+// In declaration order of the members.
+constexpr ChainRow kChains[] = {
+    {Chain::Harmony, "Harmony", 1666600000, "hmy", "SER1", "HY", Token::Jewel, std::nullopt, "One",
+     999999999999},
+    {Chain::QelChain, "QelChain", 53935, "qel", "CRY", "CV", Token::Crystal, Token::WJewel,
+     "WJewel", 1999999999999},
+    {Chain::Klaytn, "Klaytn", 8217, "kla", "SER2", "SD", Token::Jade, Token::WKlay, "WKlay",
+     2999999999999},
+};
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < std::size(kChains); ++i) {
+        if (kChains[i].chain.value() != i) return false;
+      }
+      return true;
+    }(),
+    "chain rows must follow the members' declaration order");
+
+constexpr std::array<Chain, std::size(kChains)> kMembers = {Chain::Harmony, Chain::QelChain,
+                                                            Chain::Klaytn};
+
+// The realm-less chain, the answer to every value that names no other chain.
+constexpr Chain kFallback = Chain::Harmony;
+
+const ChainRow& row(Chain chain) noexcept { return kChains[chain.value()]; }
+
+// The first chain, in declaration order, whose column holds the value.
+template <typename Column>
+Chain find(std::string_view value, Column column) noexcept {
+  for (const ChainRow& candidate : kChains) {
+    if (candidate.*column == value) return candidate.chain;
+  }
+  return kFallback;
+}
+
+// Id ranges: ids strictly above a chain's floor belong to it, the highest floor first.
+struct IdFloor {
+  Chain chain;
+  std::uint64_t floor;
+};
+
+Chain by_floor(std::span<const IdFloor> floors, const eth::uint256& id) noexcept {
+  for (const auto& [chain, floor] : floors) {
+    if (id > floor) return chain;
+  }
+  return kFallback;
+}
+
+constexpr IdFloor kAuctionFloors[] = {{Chain::Klaytn, 20000000000000},
+                                      {Chain::QelChain, 10000000000000}};
+constexpr IdFloor kHeroFloors[] = {{Chain::Klaytn, 2000000000000},
+                                   {Chain::QelChain, 1000000000000}};
+
+}  // namespace
+
+std::string_view Chain::name() const noexcept { return row(*this).name; }
+std::uint64_t Chain::chain_id() const noexcept { return row(*this).chain_id; }
+std::string_view Chain::api_value() const noexcept { return row(*this).api_value; }
+std::string_view Chain::pet_api_value() const noexcept { return row(*this).pet_api_value; }
+std::string_view Chain::abbreviation() const noexcept { return row(*this).abbreviation; }
+Token Chain::token() const noexcept { return row(*this).token; }
+std::string_view Chain::token_name() const noexcept { return row(*this).token.name(); }
+std::optional<Token> Chain::gas_token() const noexcept { return row(*this).gas_token; }
+std::string_view Chain::gas_token_name() const noexcept { return row(*this).gas_token_name; }
+std::uint64_t Chain::max_hero_id() const noexcept { return row(*this).max_hero_id; }
+
+std::span<const Chain> Chain::all() noexcept { return kMembers; }
+
+Chain Chain::from_api_value(std::string_view value) noexcept {
+  return find(value, &ChainRow::api_value);
+}
+
+Chain Chain::from_equipment_api_value(std::string_view value) noexcept {
+  return find(value, &ChainRow::pet_api_value);
+}
+
+Chain Chain::from_abbreviation(std::string_view code) noexcept {
+  return find(code, &ChainRow::abbreviation);
+}
+
+Chain Chain::from_auction_id(const eth::uint256& auction_id) noexcept {
+  return by_floor(kAuctionFloors, auction_id);
+}
+
+Chain Chain::from_hero_id(const eth::uint256& hero_id) noexcept {
+  return by_floor(kHeroFloors, hero_id);
+}
+
+bool is_complete(const GasPrice& price) noexcept {
+  if (const auto* fees = std::get_if<FeeMarketGasPrice>(&price)) {
+    return fees->max_fee_per_gas.has_value() && fees->max_priority_fee_per_gas.has_value();
+  }
+  return true;
+}
+
+ChainData::ChainData(Chain chain, std::optional<eth::Address> user_address,
+                     support::Secret private_key, GasPrice gas_price,
+                     std::optional<support::Logger> logger, double tx_timeout)
+    : chain(chain),
+      user_address(user_address),
+      private_key(std::move(private_key)),
+      gas_price(std::move(gas_price)),
+      logger(std::move(logger)),
+      tx_timeout(tx_timeout) {}
+
+bool ChainData::can_transact() const noexcept {
+  return user_address.has_value() && !private_key.empty() && is_complete(gas_price) &&
+         logger.has_value();
+}
+
+}  // namespace qel

@@ -1,0 +1,137 @@
+#pragma once
+/// The EVM chains the system knows, and the context in which one wallet acts on one chain.
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include <fmt/core.h>
+
+#include "eth/address.hpp"
+#include "eth/uint256.hpp"
+#include "qel_market/tokens.hpp"
+#include "support/log.hpp"
+#include "support/secret.hpp"
+
+namespace qel {
+
+/// A chain: its EVM chain id, the values by which the game's web API and its pet and
+/// equipment records name it, its realm code, currency and gas tokens. Members iterate in
+/// declaration order (`Chain::all()`); every reverse look-up that does not recognise its
+/// input gives `Harmony`, which serves no realm.
+class Chain {
+ public:
+  static const Chain Harmony;
+  static const Chain QelChain;
+  static const Chain Klaytn;
+
+  /// The member's number (0, 1, 2).
+  [[nodiscard]] constexpr std::uint8_t value() const noexcept { return value_; }
+  /// The member name, as log lines show it ("QelChain").
+  [[nodiscard]] std::string_view name() const noexcept;
+  [[nodiscard]] std::uint64_t chain_id() const noexcept;
+  /// How the web API names the chain in a hero's network field ("qel").
+  [[nodiscard]] std::string_view api_value() const noexcept;
+  /// How the web API names the chain's realm in pet and equipment records ("CRY").
+  [[nodiscard]] std::string_view pet_api_value() const noexcept;
+  /// The realm code keying per-realm configuration ("CV").
+  [[nodiscard]] std::string_view abbreviation() const noexcept;
+  /// The realm's currency.
+  [[nodiscard]] Token token() const noexcept;
+  [[nodiscard]] std::string_view token_name() const noexcept;
+  /// The wrapped native coin; none on Harmony.
+  [[nodiscard]] std::optional<Token> gas_token() const noexcept;
+  /// The gas token's member name; "One" on Harmony, which names no catalog token.
+  [[nodiscard]] std::string_view gas_token_name() const noexcept;
+  /// The highest hero id of the chain.
+  [[nodiscard]] std::uint64_t max_hero_id() const noexcept;
+
+  /// Every member, in declaration order.
+  [[nodiscard]] static std::span<const Chain> all() noexcept;
+
+  /// "qel" gives QelChain, "kla" Klaytn, anything else Harmony (exact, case-sensitive).
+  [[nodiscard]] static Chain from_api_value(std::string_view value) noexcept;
+  /// "CRY" gives QelChain, "SER2" Klaytn, anything else (also "SER1") Harmony.
+  [[nodiscard]] static Chain from_equipment_api_value(std::string_view value) noexcept;
+  /// "CV" gives QelChain, "SD" Klaytn, anything else (also "HY") Harmony.
+  [[nodiscard]] static Chain from_abbreviation(std::string_view code) noexcept;
+  /// Above 20000000000000 Klaytn, else above 10000000000000 QelChain, else Harmony.
+  [[nodiscard]] static Chain from_auction_id(const eth::uint256& auction_id) noexcept;
+  /// Above 2000000000000 Klaytn, else above 1000000000000 QelChain, else Harmony.
+  [[nodiscard]] static Chain from_hero_id(const eth::uint256& hero_id) noexcept;
+
+  friend constexpr bool operator==(Chain, Chain) noexcept = default;
+  friend constexpr auto operator<=>(Chain, Chain) noexcept = default;
+
+ private:
+  constexpr explicit Chain(std::uint8_t value) noexcept : value_(value) {}
+  std::uint8_t value_;
+};
+
+inline constexpr Chain Chain::Harmony{0};
+inline constexpr Chain Chain::QelChain{1};
+inline constexpr Chain Chain::Klaytn{2};
+
+/// Fee-market gas prices in gwei. The bot framework starts a wallet's contexts with an empty
+/// map (both unset) and fills it, or replaces it with a number, before transactions.
+struct FeeMarketGasPrice {
+  static constexpr std::string_view kMaxFeeKey = "maxFeePerGas";
+  static constexpr std::string_view kMaxPriorityFeeKey = "maxPriorityFeePerGas";
+
+  std::optional<double> max_fee_per_gas;
+  std::optional<double> max_priority_fee_per_gas;
+
+  friend bool operator==(const FeeMarketGasPrice&, const FeeMarketGasPrice&) = default;
+};
+
+/// A gas price in gwei: a number for legacy transactions, or fee-market prices.
+using GasPrice = std::variant<double, FeeMarketGasPrice>;
+
+/// True when the price can be offered: a number, or a map with both fee entries.
+[[nodiscard]] bool is_complete(const GasPrice& price) noexcept;
+
+/// The context in which one wallet acts on one chain. Reads need only the chain; a
+/// transaction needs every field (see `can_transact`). The private key is held as a secret
+/// that never prints.
+struct ChainData {
+  explicit ChainData(Chain chain, std::optional<eth::Address> user_address = std::nullopt,
+                     support::Secret private_key = {}, GasPrice gas_price = 0.0,
+                     std::optional<support::Logger> logger = std::nullopt,
+                     double tx_timeout = 60.0);
+
+  /// True when the context has a wallet address and key, a complete gas price and a logger.
+  [[nodiscard]] bool can_transact() const noexcept;
+
+  Chain chain;
+  /// The wallet's address; none for a read-only context.
+  std::optional<eth::Address> user_address;
+  /// The wallet's private key as hexadecimal text; empty for a read-only context.
+  support::Secret private_key;
+  GasPrice gas_price;
+  /// Where the gateway writes its transaction lines.
+  std::optional<support::Logger> logger;
+  /// How long the gateway waits for a transaction's receipt, in seconds.
+  double tx_timeout;
+};
+
+}  // namespace qel
+
+template <>
+struct std::hash<qel::Chain> {
+  [[nodiscard]] std::size_t operator()(qel::Chain chain) const noexcept { return chain.value(); }
+};
+
+/// A chain prints as its enumeration's text form, "Chain.QelChain"; log lines that show the
+/// bare member name use `name()`.
+template <>
+struct fmt::formatter<qel::Chain> : qel::detail::TextFormatter {
+  template <typename FormatContext>
+  auto format(qel::Chain chain, FormatContext& ctx) const {
+    return fmt::format_to(ctx.out(), "Chain.{}", chain.name());
+  }
+};
