@@ -5,6 +5,7 @@
 #include "../../qel_ambrel/gene_encoder.hpp"
 #include "support/http_stub.hpp"
 #include "support/log.hpp"
+#include "support/pytext.hpp"
 #include "support/settings.hpp"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,10 @@ class GameApiTest : public ::testing::Test {
     return lines;
   }
 
-  /// Answers every query with {"data": data}.
+  /// Answers every query with {"data": data}; big integers are written as numbers.
   void reply_data(const nlohmann::ordered_json& data) {
     stub_.on("POST", "/graphql",
-             ::test::StubReply::json(nlohmann::ordered_json{{"data", data}}.dump()));
+             ::test::StubReply::json(support::py::dumps(nlohmann::ordered_json{{"data", data}})));
   }
 
   ::test::HttpStub stub_;

@@ -44,7 +44,9 @@ double number_value(const ordered_json& value, std::string_view key) {
 
 bool is_blank(const ordered_json& value) noexcept {
   if (value.is_null()) return true;
-  if (value.is_string() || value.is_object() || value.is_array()) return value.empty();
+  // nlohmann's empty() is false for every text, so texts are asked directly.
+  if (value.is_string()) return value.get_ref<const std::string&>().empty();
+  if (value.is_object() || value.is_array()) return value.empty();
   if (value.is_number()) return value == 0;
   return false;
 }
