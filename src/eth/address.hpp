@@ -60,13 +60,7 @@ namespace detail {
       (text[1] != 'x' && text[1] != 'X')) {
     return false;
   }
-  for (std::size_t i = 0; i < Address::kSize; ++i) {
-    const int high = hex_digit(text[2 + 2 * i]);
-    const int low = hex_digit(text[3 + 2 * i]);
-    if (high < 0 || low < 0) return false;
-    out[i] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  return true;
+  return decode_hex_digits(text.substr(2), out.data());
 }
 
 void invalid_address_literal();  // not constexpr: reaching it stops compilation
@@ -92,9 +86,11 @@ struct std::hash<eth::Address> {
 
 /// Addresses format in their checksum form, as users see them everywhere else.
 template <>
-struct fmt::formatter<eth::Address> : fmt::formatter<std::string_view> {
+struct fmt::formatter<eth::Address> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  // format_to keeps this usable from files that include only fmt/core.h.
   template <typename FormatContext>
   auto format(const eth::Address& address, FormatContext& ctx) const {
-    return fmt::formatter<std::string_view>::format(address.checksum(), ctx);
+    return fmt::format_to(ctx.out(), "{}", address.checksum());
   }
 };

@@ -10,17 +10,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
 
-// Decodes an even number of hex digits into out; false on a non-hex character.
-bool decode_digits(std::string_view digits, std::uint8_t* out) noexcept {
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int high = detail::hex_digit(digits[i]);
-    const int low = detail::hex_digit(digits[i + 1]);
-    if (high < 0 || low < 0) return false;
-    out[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string to_hex(ByteView bytes) {
@@ -41,7 +30,7 @@ Bytes from_hex(std::string_view text) {
         fmt::format("hex text {} has an odd number of digits", detail::quoted(text)));
   }
   Bytes bytes(digits.size() / 2);
-  if (!decode_digits(digits, bytes.data())) {
+  if (!detail::decode_hex_digits(digits, bytes.data())) {
     throw support::ValueError(
         fmt::format("hex text {} has a non-hex character", detail::quoted(text)));
   }
@@ -51,7 +40,7 @@ Bytes from_hex(std::string_view text) {
 Bytes32 bytes32_from_hex(std::string_view text) {
   const std::string_view digits = detail::strip_0x(text);
   Bytes32 bytes{};
-  if (digits.size() != 64 || !decode_digits(digits, bytes.data())) {
+  if (digits.size() != 64 || !detail::decode_hex_digits(digits, bytes.data())) {
     throw support::ValueError(
         fmt::format("{} is not 32 bytes of hex (expected 64 hex digits)", detail::quoted(text)));
   }
@@ -59,6 +48,8 @@ Bytes32 bytes32_from_hex(std::string_view text) {
 }
 
 namespace detail {
+
+void invalid_bytes32_literal() {}
 
 std::string quoted(std::string_view text) {
   constexpr std::size_t kShown = 80;

@@ -41,6 +41,18 @@ namespace detail {
   return -1;
 }
 
+/// Decodes pairs of hex digits (an even count) into out; false on a non-hex character.
+[[nodiscard]] constexpr bool decode_hex_digits(std::string_view digits,
+                                               std::uint8_t* out) noexcept {
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    const int high = hex_digit(digits[i]);
+    const int low = hex_digit(digits[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
 /// The text without a leading "0x" or "0X".
 [[nodiscard]] constexpr std::string_view strip_0x(std::string_view text) noexcept {
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -53,9 +65,21 @@ namespace detail {
 /// hostile reply cannot blow up a log line.
 [[nodiscard]] std::string quoted(std::string_view text);
 
+void invalid_bytes32_literal();  // not constexpr: reaching it stops compilation
+
 }  // namespace detail
 
 namespace literals {
+
+/// "0x…"_bytes32: exactly 32 bytes of hex ("0x" optional), checked at compile time.
+[[nodiscard]] consteval Bytes32 operator""_bytes32(const char* text, std::size_t size) {
+  const std::string_view digits = detail::strip_0x({text, size});
+  Bytes32 bytes{};
+  if (digits.size() != 64 || !detail::decode_hex_digits(digits, bytes.data())) {
+    detail::invalid_bytes32_literal();
+  }
+  return bytes;
+}
 
 /// "0x0102"_hex: the bytes of a hexadecimal text (a ValueError when it is not one).
 [[nodiscard]] inline Bytes operator""_hex(const char* text, std::size_t size) {

@@ -18,6 +18,7 @@ namespace {
 
 // One context for the process, randomised once against side channels; created on first use
 // (thread-safe static initialisation) and only read afterwards, which is safe across threads.
+// It is never destroyed, so a thread still signing while the process exits is safe.
 const secp256k1_context* context() {
   static const secp256k1_context* const instance = [] {
     secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
@@ -40,26 +41,13 @@ Address address_of(const secp256k1_pubkey& pubkey) {
   return Address::from_word(keccak256(ByteView(serialized + 1, 64)));
 }
 
-// Wipes a stack buffer whichever way the scope is left.
-template <typename T>
-struct WipeOnExit {
-  T& buffer;
-  ~WipeOnExit() { support::secure_wipe(&buffer, sizeof(buffer)); }
-};
-
 }  // namespace
 
 PrivateKey PrivateKey::from_secret(const support::Secret& hex) {
   const std::string_view digits = detail::strip_0x(hex.reveal());
   PrivateKey key;
-  if (digits.size() != 64) {
+  if (digits.size() != 64 || !detail::decode_hex_digits(digits, key.key_.data())) {
     throw support::ValueError("a private key must be 64 hex digits");
-  }
-  for (std::size_t i = 0; i < 32; ++i) {
-    const int high = detail::hex_digit(digits[2 * i]);
-    const int low = detail::hex_digit(digits[2 * i + 1]);
-    if (high < 0 || low < 0) throw support::ValueError("a private key must be 64 hex digits");
-    key.key_[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
   if (secp256k1_ec_seckey_verify(context(), key.key_.data()) != 1) {
     throw support::ValueError("a private key must be above zero and below the curve order");

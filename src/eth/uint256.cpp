@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -27,9 +28,25 @@ uint256 from_limbs(const Limb (&limbs)[kLimbs]) noexcept {
 }
 
 Limb load_big_endian_limb(const std::uint8_t* bytes) noexcept {
-  Limb limb = 0;
-  for (int i = 0; i < 8; ++i) limb = limb << 8 | bytes[i];
-  return limb;
+  Limb limb;
+  std::memcpy(&limb, bytes, sizeof(limb));
+  return __builtin_bswap64(limb);
+}
+
+void store_big_endian_limb(Limb limb, std::uint8_t* bytes) noexcept {
+  limb = __builtin_bswap64(limb);
+  std::memcpy(bytes, &limb, sizeof(limb));
+}
+
+// The value of a full 32-byte big-endian word.
+uint256 from_word(const std::uint8_t* word) noexcept {
+  uint256 value;
+  auto& backend = value.backend();
+  backend.resize(kLimbs, kLimbs);
+  Limb* limbs = backend.limbs();
+  for (std::size_t i = 0; i < kLimbs; ++i) limbs[i] = load_big_endian_limb(word + 24 - 8 * i);
+  backend.normalize();
+  return value;
 }
 
 }  // namespace
@@ -95,18 +112,9 @@ uint256 uint256_from_hex(std::string_view text) {
 }
 
 std::string to_hex(const uint256& value) {
-  const Bytes32 word = to_big_endian(value);
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "0x";
-  bool leading = true;
-  for (const std::uint8_t byte : word) {
-    for (const int nibble : {byte >> 4, byte & 0x0f}) {
-      if (leading && nibble == 0) continue;
-      leading = false;
-      text += kDigits[nibble];
-    }
-  }
-  if (leading) text += '0';
+  std::string text = to_hex(to_minimal_big_endian(value));  // "0x" and whole bytes
+  if (text.size() == 2) return "0x0";
+  if (text[2] == '0') text.erase(2, 1);  // quantities have no leading zero digit
   return text;
 }
 
@@ -114,20 +122,18 @@ uint256 uint256_from_big_endian(ByteView bytes) {
   if (bytes.size() > 32) {
     throw support::ValueError(fmt::format("{} bytes do not fit a 256-bit integer", bytes.size()));
   }
+  if (bytes.size() == 32) return from_word(bytes.data());
   std::uint8_t word[32] = {};
-  std::memcpy(word + 32 - bytes.size(), bytes.data(), bytes.size());
-  const Limb limbs[kLimbs] = {load_big_endian_limb(word + 24), load_big_endian_limb(word + 16),
-                              load_big_endian_limb(word + 8), load_big_endian_limb(word)};
-  return from_limbs(limbs);
+  std::copy(bytes.begin(), bytes.end(), word + 32 - bytes.size());  // empty views may be null
+  return from_word(word);
 }
 
 void write_big_endian(const uint256& value, std::uint8_t* out) noexcept {
   const auto& backend = value.backend();
   const Limb* limbs = backend.limbs();
+  const std::size_t used = backend.size();
   for (std::size_t i = 0; i < kLimbs; ++i) {
-    const Limb limb = i < backend.size() ? limbs[i] : 0;
-    std::uint8_t* dest = out + 32 - 8 * (i + 1);
-    for (int b = 0; b < 8; ++b) dest[b] = static_cast<std::uint8_t>(limb >> (56 - 8 * b));
+    store_big_endian_limb(i < used ? limbs[i] : 0, out + 24 - 8 * i);
   }
 }
 

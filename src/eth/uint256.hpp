@@ -1,6 +1,7 @@
 #pragma once
 /// 256-bit integers of the EVM and their decimal, hexadecimal and big-endian forms.
 
+#include <fmt/core.h>
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <string>
@@ -50,3 +51,20 @@ namespace literals {
 
 }  // namespace literals
 }  // namespace eth
+
+/// 256-bit integers format as exact decimal text.
+template <>
+struct fmt::formatter<eth::uint256> : fmt::formatter<std::string_view> {
+  template <typename FormatContext>
+  auto format(const eth::uint256& value, FormatContext& ctx) const {
+    return fmt::formatter<std::string_view>::format(eth::to_decimal(value), ctx);
+  }
+};
+
+template <>
+struct fmt::formatter<eth::int256> : fmt::formatter<std::string_view> {
+  template <typename FormatContext>
+  auto format(const eth::int256& value, FormatContext& ctx) const {
+    return fmt::formatter<std::string_view>::format(value.str(), ctx);
+  }
+};

@@ -1,6 +1,7 @@
 #include "qel_market/tokens.hpp"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -448,7 +449,9 @@ std::string TokenPair::text() const {
 }
 
 TokenContract::TokenContract(TokenInfoPtr info, eth::Address address)
-    : info_(std::move(info)), address_(address) {}
+    : info_(std::move(info)), address_(address) {
+  assert(info_ && "a token contract needs its token's description");
+}
 
 std::string TokenContract::text() const {
   return fmt::format("TokenContract(info={}, address={})", info_->label(), address_);

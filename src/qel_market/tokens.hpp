@@ -3,6 +3,7 @@
 /// denominator and picture, and the run-time descriptions built beside it.
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -120,12 +121,18 @@ class TokenInfo {
 
   /// Raw integer for a quantity: times the denominator in double precision (which is what
   /// contracts receive: 1.1 Jewel is 1100000000000000128), truncated toward zero. A
-  /// negative, infinite or NaN quantity, or one whose raw amount exceeds 256 bits, is a
-  /// ValueError naming the token.
+  /// quantity whose raw amount is negative, infinite, NaN or above 256 bits is a ValueError
+  /// naming the token.
   [[nodiscard]] eth::uint256 encode_amount(double quantity) const;
   /// As above for a whole number of tokens; exact when the token has no denominator.
   [[nodiscard]] eth::uint256 encode_amount(const eth::uint256& quantity) const;
   [[nodiscard]] eth::uint256 encode_amount(const Quantity& quantity) const;
+  /// A built-in integer counts as a whole number of tokens (never rounded through a double).
+  template <std::integral Integer>
+  [[nodiscard]] eth::uint256 encode_amount(Integer quantity) const {
+    if (quantity < 0) return encode_amount(static_cast<double>(quantity));  // the error path
+    return encode_amount(eth::uint256(quantity));
+  }
   /// Quantity for a raw integer: divided by the denominator, or the raw count unchanged
   /// for a token counted in whole units.
   [[nodiscard]] Quantity decode_amount(const eth::uint256& raw) const;
@@ -133,10 +140,9 @@ class TokenInfo {
   /// "TokenInfo(label=…, symbol=…, category=TokenCategory.…)"; subclasses print their own.
   [[nodiscard]] virtual std::string text() const;
 
- protected:
+ private:
   [[nodiscard]] bool counts_whole_units() const noexcept;
 
- private:
   std::string label_;
   std::string symbol_;
   TokenCategory category_;
@@ -169,6 +175,7 @@ class TokenPair final : public TokenInfo {
 /// A token at one contract address on one chain. Compared by identity, like its info.
 class TokenContract {
  public:
+  /// `info` must be set.
   TokenContract(TokenInfoPtr info, eth::Address address);
   TokenContract(const TokenContract&) = delete;
   TokenContract& operator=(const TokenContract&) = delete;
@@ -184,6 +191,9 @@ class TokenContract {
   TokenInfoPtr info_;
   eth::Address address_;
 };
+
+/// Shared handle of a token contract, keyed by identity like `TokenInfoPtr`.
+using TokenContractPtr = std::shared_ptr<const TokenContract>;
 
 /// One way a token is obtained or spent, as a short text.
 struct TokenUtility {
@@ -335,6 +345,10 @@ class Token {
     return info().encode_amount(quantity);
   }
   [[nodiscard]] eth::uint256 encode_amount(const Quantity& quantity) const {
+    return info().encode_amount(quantity);
+  }
+  template <std::integral Integer>
+  [[nodiscard]] eth::uint256 encode_amount(Integer quantity) const {
     return info().encode_amount(quantity);
   }
   [[nodiscard]] Quantity decode_amount(const eth::uint256& raw) const {

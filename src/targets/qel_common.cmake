@@ -3,5 +3,11 @@ set(QEL_COMMON_SOURCES
   qel_market/tokens.cpp
   qel_market/token_utility.cpp
   qel_realms/interfaces/chain.cpp
+  qel_ambrel/file_io.cpp
+  qel_ambrel/qel_discord/discord_interface.cpp
+  qel_ambrel/server_session.cpp
+  qel_ambrel/utilities/origin.cpp
+  qel_ambrel/utilities/thread_pool.cpp
+  qel_ambrel/utils.cpp
 )
 pelk_layer(qel_common ALIAS qel::common SOURCES ${QEL_COMMON_SOURCES} LINKS qel::eth qel::support)

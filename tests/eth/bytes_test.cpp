@@ -53,6 +53,9 @@ TEST(Bytes, LongBadInputIsShortenedInTheError) {
 TEST(Bytes, Bytes32NeedsExactly32Bytes) {
   const std::string digits(64, 'f');
   EXPECT_EQ(eth::bytes32_from_hex("0x" + digits)[31], 0xff);
+  constexpr eth::Bytes32 word =
+      "0x00000000000000000000000000000000000000000000000000000000000000a1"_bytes32;
+  static_assert(word[31] == 0xa1 && word[0] == 0);
   EXPECT_THROW((void)eth::bytes32_from_hex("0x" + digits.substr(2)), support::ValueError);
   EXPECT_THROW((void)eth::bytes32_from_hex(digits + "00"), support::ValueError);
 }

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
+#include <thread>
 
 #include "eth/keccak.hpp"
 #include "eth/uint256.hpp"
@@ -107,6 +109,25 @@ TEST(PrivateKey, MalformedSignaturesAreValueErrors) {
   eth::Signature flipped = good;
   flipped.y_parity ^= 1;
   EXPECT_NE(eth::recover(hash, flipped), signer.address());
+}
+
+// Run alone (as CTest does), the threads also race to create the shared signing context.
+TEST(PrivateKey, SignsFromManyThreadsAtOnce) {
+  const std::string hex = "0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
+  const auto expected = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"_address;
+  std::vector<std::thread> threads;
+  std::atomic<int> recovered{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const PrivateKey signer = key(hex);
+      for (int i = 0; i < 25; ++i) {
+        const eth::Bytes32 hash = eth::keccak256(fmt::format("thread {} message {}", t, i));
+        if (eth::recover(hash, signer.sign(hash)) == expected) ++recovered;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(recovered, 100);
 }
 
 TEST(PrivateKey, SecretRoundTrip) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/errors.hpp"
 
 namespace {
@@ -104,6 +106,40 @@ TEST(Rlp, HostileInputsAreValueErrors) {
       EXPECT_EQ(error.what(), message) << eth::to_hex(input);
     }
   }
+}
+
+// Mutated and random inputs: each is refused with a ValueError or, when accepted, is the
+// one canonical encoding of what it decodes to.
+TEST(Rlp, AcceptedInputsAreCanonicalAndOthersAreRefused) {
+  std::mt19937 random(7);
+  std::vector<eth::Bytes> seeds;
+  for (const auto& [item, encoding] : kVectors) seeds.push_back(encoding);
+  std::size_t accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    eth::Bytes input = seeds[random() % seeds.size()];
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const auto at = input.empty() ? 0 : random() % input.size();
+      switch (random() % 3) {
+        case 0:
+          if (!input.empty()) input[at] = static_cast<std::uint8_t>(random());
+          break;
+        case 1:
+          input.insert(input.begin() + static_cast<std::ptrdiff_t>(at),
+                       static_cast<std::uint8_t>(random()));
+          break;
+        default:
+          if (!input.empty()) input.erase(input.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+    try {
+      const Item item = eth::rlp::decode(input);
+      EXPECT_EQ(eth::rlp::encode(item), input) << eth::to_hex(input);
+      ++accepted;
+    } catch (const support::ValueError&) {
+    }
+  }
+  EXPECT_GT(accepted, 0u);  // the mutations do reach the accepting paths
 }
 
 TEST(Rlp, NonCanonicalIntegersAreValueErrors) {

@@ -1,5 +1,6 @@
 #include "eth/uint256.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/errors.hpp"
@@ -81,6 +82,11 @@ TEST(Uint256, LiteralsAndWrapping) {
   EXPECT_EQ(1'000'000'000'000'000'000_u256, eth::uint256_from_decimal("1000000000000000000"));
   EXPECT_EQ(0xde0b6b3a7640000_u256, 1000000000000000000_u256);
   EXPECT_EQ(uint256(0) - 1, eth::uint256_from_decimal(kMaxDecimal));  // EVM arithmetic wraps
+}
+
+TEST(Uint256, FormatsAsExactDecimal) {
+  EXPECT_EQ(fmt::format("{} wei", eth::uint256_from_decimal(kMaxDecimal)), kMaxDecimal + " wei");
+  EXPECT_EQ(fmt::format("{}", eth::int256(-42)), "-42");
 }
 
 TEST(Uint256, TwosComplement) {

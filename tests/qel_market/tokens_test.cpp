@@ -172,6 +172,11 @@ TEST(TokenAmounts, EncodeOfAWholeCountIsExactForWholeUnitTokens) {
   EXPECT_EQ(Token(Token::Jewel).encode_amount(approval), k2Pow128 * kTenPow18);
   EXPECT_EQ(Token(Token::Gold).encode_amount(Quantity(2.5)), 2500_u256);
   EXPECT_EQ(Token(Token::Gold).encode_amount(Quantity(3_u256)), 3000_u256);
+  // Built-in integers are whole counts too: no rounding through a double above 2^53.
+  EXPECT_EQ(Token(Token::Shimmerskin).encode_amount(std::uint64_t{18446744073709551615u}),
+            18446744073709551615_u256);
+  EXPECT_EQ(Token(Token::Gold).encode_amount(3), 3000_u256);
+  EXPECT_THROW((void)Token(Token::Gold).encode_amount(-3), support::ValueError);
 }
 
 TEST(TokenAmounts, EncodeRejectsQuantitiesThatAreNoRawAmount) {

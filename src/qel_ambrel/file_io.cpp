@@ -1,0 +1,177 @@
+#include "qel_ambrel/file_io.hpp"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "support/errors.hpp"
+#include "support/log.hpp"
+
+namespace qel {
+namespace {
+
+// Another program holding the file shows up as one of these; the data waits for it.
+bool is_denied_access(int error_number) noexcept {
+  return error_number == EACCES || error_number == EPERM || error_number == EBUSY ||
+         error_number == ETXTBSY;
+}
+
+// An operating-system error as Python shows it: "[Errno 13] Permission denied: 'rewards.csv'".
+std::string os_error_text(int error_number, const std::filesystem::path& file) {
+  return fmt::format("[Errno {}] {}: '{}'", error_number, std::strerror(error_number),
+                     file.string());
+}
+
+std::size_t line_count(const std::vector<std::vector<std::string>>& batches) {
+  std::size_t lines = 0;
+  for (const auto& batch : batches) lines += batch.size();
+  return lines;
+}
+
+}  // namespace
+
+FileWriter::FileWriter(std::filesystem::path file_name, bool delete_existing, OpenFunction open)
+    : file_name_(std::move(file_name)), open_(std::move(open)) {
+  if (!open_)
+    open_ = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+  if (!delete_existing) return;
+  std::error_code error;
+  std::filesystem::remove(file_name_, error);
+  if (error) {
+    support::out_line(fmt::format("Failed to remove '{}' file, data will not be stored:\n\t{}",
+                                  file_name_.string(), os_error_text(error.value(), file_name_)));
+    save_data_ = false;
+  }
+}
+
+FileWriter::~FileWriter() {
+  if (!save_data_ || pending_data_.empty()) return;
+  write_texts({});
+  if (pending_data_.empty()) return;
+  support::err_line(
+      fmt::format("Failed to write {} waiting line(s) to '{}': the file stayed locked",
+                  line_count(pending_data_), file_name_.string()));
+}
+
+void FileWriter::write_data(const std::vector<std::string>& lines) { write_texts(lines); }
+
+void FileWriter::write_texts(std::vector<std::string> batch) {
+  if (!save_data_) return;
+  std::string data;
+  for (const auto& waiting : pending_data_) {
+    for (const auto& text : waiting) data += text;
+  }
+  for (const auto& text : batch) data += text;
+
+  int error_number = 0;
+  switch (append(data, error_number)) {
+    case Outcome::written:
+      pending_data_.clear();
+      return;
+    case Outcome::locked:
+      if (!batch.empty()) pending_data_.push_back(std::move(batch));
+      return;
+    case Outcome::failed:
+      break;
+  }
+  support::out_line(
+      fmt::format("Failed to open '{}' file, no additional data will be stored:\n\t{}",
+                  file_name_.string(), os_error_text(error_number, file_name_)));
+  const auto lost = line_count(pending_data_) + batch.size();
+  if (lost > 0) {
+    support::out_line(
+        fmt::format("{} line(s) were not written to '{}'", lost, file_name_.string()));
+  }
+  save_data_ = false;
+  pending_data_.clear();
+}
+
+// Appends all of data or nothing: a write that fails part way is cut back to where it began,
+// so a batch kept for later is never written twice.
+FileWriter::Outcome FileWriter::append(const std::string& data, int& error_number) const {
+  const int fd = open_(file_name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error_number = errno;
+    return is_denied_access(error_number) ? Outcome::locked : Outcome::failed;
+  }
+  const off_t start = ::lseek(fd, 0, SEEK_END);
+  std::size_t written = 0;
+  int failure = 0;
+  while (written < data.size()) {
+    const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  if (failure != 0 && start >= 0) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, start);
+  }
+  if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  if (failure == 0) return Outcome::written;
+  error_number = failure;
+  return is_denied_access(failure) ? Outcome::locked : Outcome::failed;
+}
+
+CsvFileWriter::CsvFileWriter(std::filesystem::path file_name, bool delete_existing,
+                             const std::vector<CsvRow>& header_cells, OpenFunction open)
+    : FileWriter(std::move(file_name), delete_existing, std::move(open)) {
+  std::error_code error;
+  if (!std::filesystem::exists(this->file_name(), error)) write_data(header_cells);
+}
+
+void CsvFileWriter::write_data(const std::vector<CsvRow>& rows) {
+  std::vector<std::string> records;
+  records.reserve(rows.size());
+  std::vector<std::string> cells;
+  for (const auto& row : rows) {
+    cells.clear();
+    for (const auto& cell : row) cells.push_back(cell.text());
+    records.push_back(support::csv::format_row(cells));
+  }
+  write_texts(std::move(records));
+}
+
+std::vector<std::string> FileReader::read_data() const {
+  std::ifstream in(file_name_, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    support::out_line(fmt::format("Failed to open '{}' file:\n\t{}", file_name_.string(),
+                                  os_error_text(errno != 0 ? errno : EIO, file_name_)));
+    return {};
+  }
+  const std::string all = text.str();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] != '\n' && all[i] != '\r') continue;
+    if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+    lines.push_back(all.substr(start, i + 1 - start));
+    start = i + 1;
+  }
+  if (start < all.size()) lines.push_back(all.substr(start));
+  return lines;
+}
+
+std::vector<support::csv::Row> CsvFileReader::read_data() const {
+  try {
+    auto rows = support::csv::read_file(file_name_);
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+  } catch (const std::exception& error) {
+    support::out_line(
+        fmt::format("Failed to open '{}' file:\n\t{}", file_name_.string(), error.what()));
+    return {};
+  }
+}
+
+}  // namespace qel

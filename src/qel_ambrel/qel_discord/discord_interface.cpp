@@ -1,0 +1,171 @@
+#include "qel_ambrel/qel_discord/discord_interface.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "qel_ambrel/utilities/origin.hpp"
+#include "support/clock.hpp"
+#include "support/errors.hpp"
+#include "support/http.hpp"
+#include "support/log.hpp"
+#include "support/pytext.hpp"
+#include "support/settings.hpp"
+
+namespace qel {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A rate-limited post is tried again after the wait Discord asks for, a few times and never for
+// long; what is still refused after that reaches the caller.
+constexpr int kRateLimitTries = 4;
+constexpr double kLongestRateLimitWait = 10.0;
+
+bool is_continuation_byte(char c) noexcept {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The address as error texts may show it: a webhook's path carries its token.
+std::string safe_webhook_text(std::string_view url) {
+  const auto origin = url_origin(url);
+  return (origin.empty() ? std::string("(not an address)") : origin) + "/<webhook>";
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+double rate_limit_wait(const support::http::Reply& reply) {
+  double seconds = 1.0;
+  try {
+    const auto body = nlohmann::json::parse(reply.body);
+    if (body.contains("retry_after") && body["retry_after"].is_number()) {
+      seconds = body["retry_after"].get<double>();
+    }
+  } catch (const nlohmann::json::exception&) {
+    if (const auto header = reply.header("Retry-After")) {
+      try {
+        seconds = std::stod(*header);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  return std::clamp(seconds, 0.0, kLongestRateLimitWait);
+}
+
+support::http::Reply post_once(const std::string& url, const std::string& json_text,
+                               milliseconds timeout) {
+  const std::string shown = support::http::redact_url(url);
+  const std::string safe = safe_webhook_text(url);
+  try {
+    auto reply = support::http::post_json(url, json_text,
+                                          support::http::RequestOptions().with_timeout(timeout));
+    reply.url = safe;
+    return reply;
+  } catch (const support::TimeoutError& error) {
+    throw support::TimeoutError(replaced(error.what(), shown, safe));
+  } catch (const support::ConnectionError& error) {
+    throw support::ConnectionError(replaced(error.what(), shown, safe));
+  } catch (const support::ValueError& error) {
+    throw support::ValueError(replaced(error.what(), shown, safe));
+  }
+}
+
+// Posts a JSON text to a webhook address; rate limits are waited out a few times, any other
+// refusal raises HttpError.
+support::http::Reply post_to_webhook(const std::string& url, const std::string& json_text,
+                                     milliseconds timeout) {
+  for (int attempt = 1;; ++attempt) {
+    auto reply = post_once(url, json_text, timeout);
+    if (reply.status == 429 && attempt < kRateLimitTries) {
+      support::current_clock().sleep_for(std::chrono::duration<double>(rate_limit_wait(reply)));
+      continue;
+    }
+    reply.raise_for_status();
+    return reply;
+  }
+}
+
+milliseconds webhook_timeout(std::optional<milliseconds> timeout) {
+  return timeout ? *timeout : support::settings().timeout(support::Service::webhook);
+}
+
+void send_relay(std::uint64_t channel_id, const support::Secret& token, std::string relay_text) {
+  const auto base = support::settings().text("discord.api_base");
+  std::string url = base;
+  if (!url.ends_with('/')) url += '/';
+  url += fmt::format("webhooks/{}/", channel_id);
+  url += token.reveal();
+  url += "?wait=true";
+  // The address holds the token: wipe it however the post ends.
+  struct Wipe {
+    std::string& text;
+    ~Wipe() { support::secure_wipe(text.data(), text.size()); }
+  } wipe{url};
+  nlohmann::ordered_json message = {{"content", std::move(relay_text)}};
+  const auto reply = post_to_webhook(url, support::py::dumps(message), webhook_timeout({}));
+  support::out_line(fmt::format("send_webhook response: {}", reply.body));
+}
+
+}  // namespace
+
+std::vector<std::string> DiscordInterface::split_message(std::string_view msg) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < msg.size(); ++i) {
+    if (is_continuation_byte(msg[i])) continue;
+    if (characters == max_webhook_length()) {
+      pieces.emplace_back(msg.substr(start, i - start));
+      start = i;
+      characters = 0;
+    }
+    ++characters;
+  }
+  if (start < msg.size()) pieces.emplace_back(msg.substr(start));
+  return pieces;
+}
+
+void DiscordInterface::send_msg_to_channel(std::string_view webhook_url, std::string_view msg,
+                                           std::optional<milliseconds> timeout) {
+  const auto pieces = split_message(msg);
+  if (pieces.empty()) return;
+  const auto wait = webhook_timeout(timeout);
+  const std::string url(webhook_url);
+  for (const auto& piece : pieces) {
+    const nlohmann::ordered_json message = {{"content", piece}};
+    (void)post_to_webhook(url, support::py::dumps(message), wait);
+  }
+}
+
+std::string DiscordInterface::relay_message(std::uint64_t discord_ident, std::string_view msg) {
+  return relay_message(discord_ident, msg, nlohmann::ordered_json(nullptr));
+}
+
+std::string DiscordInterface::relay_message(std::uint64_t discord_ident, std::string_view msg,
+                                            const nlohmann::ordered_json& embed_data) {
+  nlohmann::ordered_json relay = nlohmann::ordered_json::object();
+  relay["id"] = discord_ident;
+  relay["msg"] = std::string(msg);
+  relay["embed_data"] = embed_data;
+  return support::py::dumps(relay);
+}
+
+void DiscordInterface::send_webhook(std::uint64_t channel_id, const support::Secret& token,
+                                    std::uint64_t discord_ident, std::string_view msg) {
+  send_relay(channel_id, token, relay_message(discord_ident, msg));
+}
+
+void DiscordInterface::send_webhook(std::uint64_t channel_id, const support::Secret& token,
+                                    std::uint64_t discord_ident, std::string_view msg,
+                                    const nlohmann::ordered_json& embed_data) {
+  send_relay(channel_id, token, relay_message(discord_ident, msg, embed_data));
+}
+
+}  // namespace qel
