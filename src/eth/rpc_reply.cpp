@@ -38,6 +38,20 @@ std::optional<std::string_view> hex_digits(const json& value) {
   return std::string_view(text).substr(2);
 }
 
+/// The digits of a "0x" text parsed, when their count fits; otherwise an error naming the field
+/// and what it should hold.
+template <typename Fits, typename Parse>
+auto parsed_hex(const json& value, std::string_view field, std::string_view what, Fits fits,
+                Parse parse) {
+  const auto digits = hex_digits(value);
+  if (!digits || !fits(digits->size())) bad_field(field, what, value);
+  try {
+    return parse(*digits);
+  } catch (const ValueError&) {
+    bad_field(field, what, value);
+  }
+}
+
 const json& member(const json& object, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end()) throw ValueError(fmt::format("field \"{}\" is missing", key));
@@ -168,33 +182,21 @@ std::uint64_t to_u64(const json& value, std::string_view field) {
 }
 
 uint256 to_uint256(const json& value, std::string_view field) {
-  const auto digits = hex_digits(value);
-  if (!digits || digits->empty()) bad_field(field, "a hex quantity", value);
-  try {
-    return uint256_from_hex(*digits);
-  } catch (const ValueError&) {
-    bad_field(field, "a 256-bit hex quantity", value);
-  }
+  return parsed_hex(
+      value, field, "a 256-bit hex quantity", [](std::size_t digits) { return digits > 0; },
+      [](std::string_view digits) { return uint256_from_hex(digits); });
 }
 
 Bytes to_bytes(const json& value, std::string_view field) {
-  const auto digits = hex_digits(value);
-  if (!digits || digits->size() % 2 != 0) bad_field(field, "hex data", value);
-  try {
-    return from_hex(*digits);
-  } catch (const ValueError&) {
-    bad_field(field, "hex data", value);
-  }
+  return parsed_hex(
+      value, field, "hex data", [](std::size_t digits) { return digits % 2 == 0; },
+      [](std::string_view digits) { return from_hex(digits); });
 }
 
 Bytes32 to_bytes32(const json& value, std::string_view field) {
-  const auto digits = hex_digits(value);
-  if (!digits || digits->size() != 64) bad_field(field, "a 32-byte hex value", value);
-  try {
-    return bytes32_from_hex(*digits);
-  } catch (const ValueError&) {
-    bad_field(field, "a 32-byte hex value", value);
-  }
+  return parsed_hex(
+      value, field, "a 32-byte hex value", [](std::size_t digits) { return digits == 64; },
+      [](std::string_view digits) { return bytes32_from_hex(digits); });
 }
 
 Address to_address(const json& value, std::string_view field) {

@@ -2,6 +2,7 @@
 set(QEL_COMMON_SOURCES
   qel_market/tokens.cpp
   qel_market/token_utility.cpp
+  qel_realms/interfaces/blockchain.cpp
   qel_realms/interfaces/chain.cpp
   qel_realms/interfaces/gas_units.cpp
   qel_realms/interfaces/multicall.cpp

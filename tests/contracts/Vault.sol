@@ -13,6 +13,7 @@ contract Vault {
 
     address public keeper;
     uint256 public total;
+    uint256 public depositCount;
     string public label;
     mapping(address => uint256) public balances;
 
@@ -28,7 +29,12 @@ contract Vault {
     function deposit(uint256 slot, string calldata note) external payable {
         balances[msg.sender] += msg.value;
         total += msg.value;
+        depositCount += 1;
         emit Deposited(msg.sender, slot, msg.value, note);
+    }
+
+    function totals() external view returns (uint256 count, uint256 sum) {
+        return (depositCount, total);
     }
 
     function withdraw(uint256 amount) external {

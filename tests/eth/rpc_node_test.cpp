@@ -80,8 +80,9 @@ TEST(RpcNode, ReadsChainIdBlocksAndBalancesOnEachGameChain) {
   }
 }
 
-/// A node with the Vault test contract, deployed by a transaction we signed.
-class VaultOnNode : public ::testing::Test {
+/// A node of the chain id given as the parameter, with the Vault test contract deployed by a
+/// transaction we signed.
+class VaultOnNode : public ::testing::TestWithParam<std::uint64_t> {
  protected:
   void SetUp() override {
     const auto artifact = test::contract_artifact("Vault", "Vault");
@@ -104,28 +105,46 @@ class VaultOnNode : public ::testing::Test {
     return eth::abi::encode_call(vault_abi.function(function), args);
   }
 
-  test::AnvilNode node{53935};
+  test::AnvilNode node{GetParam()};
   eth::RpcClient client{node.url()};
   eth::PrivateKey keeper = dev_key(0);
   eth::abi::Interface vault_abi;
   eth::Address vault;
 };
 
-TEST_F(VaultOnNode, CallsAViewAndDecodesItsStruct) {
-  const auto& summary = vault_abi.function("summary");
-  const auto result =
-      eth::abi::decode_result(summary, client.call(vault, call_data("summary", {})));
-  EXPECT_EQ(result[0]["total"].as_uint(), 0u);
-  EXPECT_EQ(result[0]["keeper"].as_address(), keeper.address());
-  EXPECT_EQ(result[0]["label"].as_string(), "first");
+TEST_P(VaultOnNode, CallsViewsWithOneOutputSeveralOutputsAndAStruct) {
+  const auto tx = signed_by(client, keeper, vault, call_data("deposit", {1, "seed"}),
+                            /*type2=*/true, /*value=*/250);
+  client.send_raw_transaction(tx.raw);
+  ASSERT_TRUE(client.wait_for_receipt(tx.hash, 10s, 20ms).has_value());
+
+  const auto read = [&](std::string_view name, std::vector<Value> args = {}) {
+    const auto& function = vault_abi.function(name);
+    return eth::abi::decode_result(function, client.call(vault, call_data(name, args)));
+  };
+  EXPECT_EQ(read("balances", {keeper.address()})[0].as_uint(), 250u);
+  const auto totals = read("totals");
+  EXPECT_EQ(totals["count"].as_uint(), 1u);
+  EXPECT_EQ(totals["sum"].as_uint(), 250u);
+  const auto summary = read("summary")[0];
+  EXPECT_EQ(summary["total"].as_uint(), 250u);
+  EXPECT_EQ(summary["keeper"].as_address(), keeper.address());
+  EXPECT_EQ(summary["label"].as_string(), "first");
+
+  // A read at a past block sees the state before the deposit.
+  const auto before = eth::BlockId(client.block_number() - 1);
+  const auto old =
+      eth::abi::decode_result(vault_abi.function("total"),
+                              client.call(vault, call_data("total", {}), std::nullopt, before));
+  EXPECT_EQ(old[0].as_uint(), 0u);
 }
 
-TEST_F(VaultOnNode, EstimatesAPlainTransferAtItsFixedCost) {
+TEST_P(VaultOnNode, EstimatesAPlainTransferAtItsFixedCost) {
   eth::CallRequest transfer{.from = keeper.address(), .to = dev_address(1), .value = 1};
   EXPECT_EQ(client.estimate_gas(transfer), 21000u);
 }
 
-TEST_F(VaultOnNode, SignedLegacyAndType2DepositsAreMinedWithDecodableLogs) {
+TEST_P(VaultOnNode, SignedLegacyAndType2DepositsAreMinedWithDecodableLogs) {
   const auto& deposited = vault_abi.event("Deposited");
   const struct {
     bool type2;
@@ -173,7 +192,7 @@ TEST_F(VaultOnNode, SignedLegacyAndType2DepositsAreMinedWithDecodableLogs) {
             "type two");
 }
 
-TEST_F(VaultOnNode, RevertingCallsAndEstimatesRaiseContractLogicErrorWithTheReason) {
+TEST_P(VaultOnNode, RevertingCallsAndEstimatesRaiseContractLogicErrorWithTheReason) {
   const auto max = eth::uint256_from_hex("0x" + std::string(64, 'f'));
   const struct {
     const char* function;
@@ -203,7 +222,7 @@ TEST_F(VaultOnNode, RevertingCallsAndEstimatesRaiseContractLogicErrorWithTheReas
   }
 }
 
-TEST_F(VaultOnNode, MinedButRevertedTransactionHasAReceiptWithStatusZero) {
+TEST_P(VaultOnNode, MinedButRevertedTransactionHasAReceiptWithStatusZero) {
   // A fixed gas limit skips the estimate, which would refuse the reverting call.
   const auto tx = signed_by(client, keeper, vault, call_data("withdraw", {1}), /*type2=*/false, 0,
                             /*gas_limit=*/100'000);
@@ -215,9 +234,9 @@ TEST_F(VaultOnNode, MinedButRevertedTransactionHasAReceiptWithStatusZero) {
   EXPECT_TRUE(receipt->logs.empty());
 }
 
-TEST_F(VaultOnNode, ARejectedTransactionIsTheNodesErrorWithItsCodeAndMessage) {
+TEST_P(VaultOnNode, ARejectedTransactionIsTheNodesErrorWithItsCodeAndMessage) {
   eth::Transaction reused;  // nonce 0 went into the deployment
-  reused.chain_id = 53935;
+  reused.chain_id = GetParam();
   reused.nonce = 0;
   reused.fee = eth::LegacyFee{100 * kGwei};
   reused.gas_limit = 21000;
@@ -234,6 +253,8 @@ TEST_F(VaultOnNode, ARejectedTransactionIsTheNodesErrorWithItsCodeAndMessage) {
     EXPECT_TRUE(support::is_value_error(error));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(GameChains, VaultOnNode, ::testing::Values(53935, 8217));
 
 TEST(RpcNode, PendingCountRunsAheadOfLatestUntilTheBlockIsMined) {
   test::AnvilNode node(test::AnvilOptions{8217, /*mining=*/false});

@@ -1,0 +1,248 @@
+// The JSON-RPC client against a scripted HTTP node: error replies, hostile replies, time-outs.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+
+#include "eth/keccak.hpp"
+#include "eth/rpc.hpp"
+#include "support/errors.hpp"
+#include "support/http_stub.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+/// Answers every request with this reply text, its "{id}" replaced by the request's id.
+test::HttpStub::Handler replying(std::string text, int status = 200) {
+  return [text = std::move(text), status](const test::RecordedRequest& request) {
+    std::string body = text;
+    const auto id = json::parse(request.body).at("id").dump();
+    for (auto at = body.find("{id}"); at != std::string::npos; at = body.find("{id}")) {
+      body.replace(at, 4, id);
+    }
+    return test::StubReply::json(body, status);
+  };
+}
+
+/// A node whose address carries user info and an API key, as provider addresses do.
+class StubNode : public ::testing::Test {
+ protected:
+  [[nodiscard]] std::string keyed_url() const {
+    return "http://user:hunter2@127.0.0.1:" + std::to_string(stub.port()) + "/rpc?apikey=sekret";
+  }
+
+  test::HttpStub stub;
+  eth::RpcClient client{keyed_url(), 2s};
+};
+
+enum class Kind { rpc, http, value };
+
+TEST_F(StubNode, FailedAndMalformedRepliesRaiseClearErrorsNamingTheMethod) {
+  const struct {
+    const char* what;
+    std::string body;
+    int status;
+    Kind kind;
+    int code;  // the node's error code or the HTTP status
+    const char* fragment;
+  } cases[] = {
+      {"node error", R"({"jsonrpc":"2.0","id":{id},"error":{"code":-32005,"message":"limit"}})",
+       200, Kind::rpc, -32005, "node error -32005: limit"},
+      {"error to an unreadable request", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,
+        "message":"parse error"}})",
+       200, Kind::rpc, -32700, "parse error"},
+      {"rate limited", "{}", 429, Kind::http, 429, "HTTP 429"},
+      {"server fault", "oops", 500, Kind::http, 500, "HTTP 500"},
+      {"not JSON", "<html>gateway</html>", 200, Kind::value, 0, "reply is not JSON"},
+      {"no result", R"({"jsonrpc":"2.0","id":{id}})", 200, Kind::value, 0, "neither a result"},
+      {"other id", R"({"jsonrpc":"2.0","id":999,"result":"0x1"})", 200, Kind::value, 0,
+       "not for request id"},
+      {"batch", R"([{"jsonrpc":"2.0","id":{id},"result":"0x1"}])", 200, Kind::value, 0,
+       "not a JSON-RPC object"},
+      {"number", R"({"jsonrpc":"2.0","id":{id},"result":5})", 200, Kind::value, 0,
+       "not a hex quantity: a JSON number"},
+      {"bad digit", R"({"jsonrpc":"2.0","id":{id},"result":"0x1g"})", 200, Kind::value, 0,
+       "not a hex quantity"},
+      {"empty hex", R"({"jsonrpc":"2.0","id":{id},"result":"0x"})", 200, Kind::value, 0,
+       "not a hex quantity"},
+      // One digit past 64 bits; leading zeros do not count.
+      {"too big", R"({"jsonrpc":"2.0","id":{id},"result":"0x10000000000000000"})", 200, Kind::value,
+       0, "below 2^64"},
+      {"malformed error", R"({"jsonrpc":"2.0","id":{id},"error":"bad"})", 200, Kind::value, 0,
+       "error is not an object"},
+  };
+  for (const auto& [what, body, status, kind, code, fragment] : cases) {
+    SCOPED_TRACE(what);
+    stub.on("POST", "/rpc", replying(body, status));
+    try {
+      (void)client.block_number();
+      ADD_FAILURE() << "no error";
+    } catch (const support::Error& error) {
+      const std::string text = error.what();
+      if (const auto* node_error = dynamic_cast<const eth::RpcError*>(&error)) {
+        EXPECT_EQ(kind, Kind::rpc) << text;
+        EXPECT_EQ(node_error->code(), code);
+      } else if (const auto* http_error = dynamic_cast<const support::HttpError*>(&error)) {
+        EXPECT_EQ(kind, Kind::http) << text;
+        EXPECT_EQ(http_error->status(), code);
+      } else {
+        EXPECT_EQ(kind, Kind::value) << text;
+        EXPECT_EQ(error.kind(), "ValueError");
+      }
+      EXPECT_NE(text.find(fragment), std::string::npos) << text;
+      EXPECT_NE(text.find("eth_blockNumber on http://127.0.0.1:"), std::string::npos) << text;
+      EXPECT_EQ(text.find("sekret"), std::string::npos) << text;
+      EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(StubNode, AHostileNodeMessageIsCutAndKeptOnOneLine) {
+  const std::string message = "nonce too low\n[fake log line]" + std::string(100'000, 'x');
+  stub.on("POST", "/rpc", [&](const test::RecordedRequest& request) {
+    const json reply = {{"jsonrpc", "2.0"},
+                        {"id", json::parse(request.body).at("id")},
+                        {"error", {{"code", -32000}, {"message", message}}}};
+    return test::StubReply::json(reply.dump());
+  });
+  try {
+    (void)client.send_raw_transaction(eth::Bytes{0x01});
+    FAIL() << "no error";
+  } catch (const eth::RpcError& error) {
+    EXPECT_EQ(error.code(), -32000);
+    EXPECT_EQ(error.node_message().rfind("nonce too low [fake log line]xxx", 0), 0u);
+    EXPECT_LT(std::string(error.what()).size(), 500u);
+    EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+  }
+}
+
+TEST_F(StubNode, AStalledNodeTimesOutAfterTheClientsTimeOut) {
+  stub.stall("POST", "/rpc");
+  eth::RpcClient impatient(keyed_url(), 300ms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW((void)impatient.chain_id(), support::TimeoutError);
+  // Bounded: well before the default 30 s, whatever the machine's load.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST_F(StubNode, RevertRepliesOfCallsBecomeContractLogicErrors) {
+  // Error(string) "Not enough", as a node returns it in the error's data.
+  const std::string not_enough =
+      "0x08c379a0"
+      "0000000000000000000000000000000000000000000000000000000000000020"
+      "000000000000000000000000000000000000000000000000000000000000000a"
+      "4e6f7420656e6f75676800000000000000000000000000000000000000000000";
+  const struct {
+    const char* what;
+    json error;
+    bool reverted;
+    const char* text;
+  } cases[] = {
+      {"code 3 with data",
+       {{"code", 3}, {"message", "execution reverted: Not enough"}, {"data", not_enough}},
+       true,
+       "execution reverted: Not enough"},
+      {"data one level down",
+       {{"code", -32015}, {"message", "execution reverted"}, {"data", {{"data", not_enough}}}},
+       true,
+       "execution reverted: Not enough"},
+      {"message only",
+       {{"code", -32000}, {"message", "execution reverted"}},
+       true,
+       "execution reverted"},
+      {"unreadable data",
+       {{"code", 3}, {"message", "execution reverted: X"}, {"data", "0xzz"}},
+       true,
+       "execution reverted: X"},
+      // Not a revert: the node's own refusal stays a node error.
+      {"no funds",
+       {{"code", -32000}, {"message", "insufficient funds for gas"}},
+       false,
+       "insufficient funds for gas"},
+  };
+  for (const auto& [what, error_object, reverted, text] : cases) {
+    SCOPED_TRACE(what);
+    stub.on("POST", "/rpc", [&](const test::RecordedRequest& request) {
+      const json reply = {
+          {"jsonrpc", "2.0"}, {"id", json::parse(request.body).at("id")}, {"error", error_object}};
+      return test::StubReply::json(reply.dump());
+    });
+    for (const bool estimate : {false, true}) {
+      try {
+        if (estimate) {
+          (void)client.estimate_gas({});
+        } else {
+          (void)client.call(eth::Address{}, {});
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const support::ContractLogicError& error) {
+        EXPECT_TRUE(reverted) << error.what();
+        EXPECT_EQ(std::string(error.what()), text);
+      } catch (const eth::RpcError& error) {
+        EXPECT_FALSE(reverted) << error.what();
+        EXPECT_EQ(error.node_message(), text);
+      }
+    }
+  }
+}
+
+TEST_F(StubNode, AProofOfAuthorityBlockWithLongExtraDataParses) {
+  const std::string extra = "0x" + std::string(97 * 2, 'a');  // vanity, signer, seal
+  stub.on("POST", "/rpc",
+          replying(R"({"jsonrpc":"2.0","id":{id},"result":{
+      "number":"0x1b4","hash":"0x)" +
+                   std::string(64, '1') + R"(",
+      "parentHash":"0x)" +
+                   std::string(64, '2') + R"(","timestamp":"0x6553f100",
+      "gasLimit":"0x1c9c380","gasUsed":"0x0","miner":"0x0000000000000000000000000000000000000000",
+      "baseFeePerGas":"0x5d21dba00","extraData":")" +
+                   extra + R"(",
+      "difficulty":"0x2","transactions":[]}})"));
+  const auto block = client.get_block(436);
+  EXPECT_EQ(block.number, 436u);
+  EXPECT_EQ(block.extra_data.size(), 97u);
+  EXPECT_EQ(block.timestamp, 0x6553f100u);
+  EXPECT_EQ(block.base_fee_per_gas, eth::uint256(25'000'000'000ULL));
+  EXPECT_EQ(json::parse(stub.requests().back().body).at("params"), json({"0x1b4", false}));
+}
+
+TEST_F(StubNode, RequestsAreJsonRpcWithTheirParameters) {
+  stub.on("POST", "/rpc", replying(R"({"jsonrpc":"2.0","id":{id},"result":[]})"));
+  const auto account = eth::Address::parse("0x52908400098527886e0f7030069857d2e4169ee7");
+  const auto topic = eth::keccak256("Transfer(address,address,uint256)");
+  eth::LogFilter filter;
+  filter.addresses = {account};
+  filter.topics.push_back({topic});
+  filter.topics.emplace_back();  // any value in the second position
+  filter.from_block = 100;
+  EXPECT_TRUE(client.get_logs(filter).empty());
+
+  const auto sent = json::parse(stub.requests().back().body);
+  EXPECT_EQ(sent.at("jsonrpc"), "2.0");
+  EXPECT_EQ(sent.at("method"), "eth_getLogs");
+  json expected_filter = {{"fromBlock", "0x64"}, {"toBlock", "latest"}};
+  expected_filter["address"] = json::array({account.checksum()});
+  expected_filter["topics"] = json::array({json::array({eth::to_hex(topic)}), nullptr});
+  EXPECT_EQ(sent.at("params"), json::array({expected_filter}));
+
+  // Each request has its own id, and a reply to an earlier one is refused.
+  stub.on("POST", "/rpc", replying(R"({"jsonrpc":"2.0","id":{id},"result":"0x7"})"));
+  EXPECT_EQ(client.get_transaction_count(account, eth::BlockId::pending()), 7u);
+  const auto counted = json::parse(stub.requests().back().body);
+  EXPECT_EQ(counted.at("params"), json({account.checksum(), "pending"}));
+  EXPECT_GT(counted.at("id").get<std::uint64_t>(), sent.at("id").get<std::uint64_t>());
+}
+
+TEST(BlockId, TakesTagsAndNumbersAndRefusesAnythingElse) {
+  EXPECT_EQ(eth::BlockId("pending").text(), "pending");
+  EXPECT_EQ(eth::BlockId(0).text(), "0x0");
+  EXPECT_EQ(eth::BlockId(std::uint64_t{255}).text(), "0xff");
+  EXPECT_THROW(eth::BlockId("newest"), support::ValueError);
+  EXPECT_THROW(eth::BlockId(-1), support::ValueError);
+}
+
+}  // namespace
