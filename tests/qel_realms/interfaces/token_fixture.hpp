@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../contract_data_files.hpp"
@@ -62,10 +64,22 @@ class TokenChainTest : public GatewayTest {
                                                       eth::Address::parse(address));
   }
 
-  /// Sends a set-up transaction (compact signature without outputs) from dev account 0.
+  /// Sends a set-up transaction (compact signature without outputs) from dev account 0 and
+  /// waits until it is mined, so the next step sees its effect.
   static void call(LocalChain& chain, const std::string& to, const std::string& function,
                    std::initializer_list<eth::abi::Value> args) {
-    send_from_dev(chain.node, to, call_data(function, args));
+    const auto hash =
+        chain.node.rpc("eth_sendTransaction",
+                       {{{"from", wallet()}, {"to", to}, {"data", call_data(function, args)}}});
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      const auto receipt = chain.node.rpc("eth_getTransactionReceipt", {hash});
+      if (!receipt.is_null()) {
+        ASSERT_EQ(receipt["status"], "0x1") << function;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << function << " was not mined";
   }
 
   /// The wallet of dev account 0 acting on QelChain.
@@ -76,9 +90,9 @@ class TokenChainTest : public GatewayTest {
   }
   [[nodiscard]] static std::string wallet() { return AnvilNode::dev_accounts()[0].address; }
 
-  /// Transactions the wallet has sent so far.
+  /// Transactions the wallet has sent so far, mined or not.
   [[nodiscard]] std::uint64_t sent_count(LocalChain& chain) const {
-    const auto count = chain.node.rpc("eth_getTransactionCount", {wallet(), "latest"});
+    const auto count = chain.node.rpc("eth_getTransactionCount", {wallet(), "pending"});
     return std::stoull(count.get<std::string>(), nullptr, 16);
   }
 
