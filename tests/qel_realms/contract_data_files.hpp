@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "support/settings.hpp"
 
 namespace qel::test {
@@ -17,13 +19,14 @@ inline std::filesystem::path shipped_data_dir() {
   return std::filesystem::path(PELK_SOURCE_DIR) / "data";
 }
 
-/// A fresh data folder under the test temp folder, made the "data_dir" setting while alive;
-/// `settings` gives the other settings of the test.
+/// A fresh data folder under the test temp folder (one per process, as tests run in parallel), made
+/// the "data_dir" setting while alive; `settings` gives the other settings of the test.
 class ContractDataDir {
  public:
   explicit ContractDataDir(const std::string& name,
                            nlohmann::ordered_json settings = nlohmann::ordered_json::object())
-      : root_(std::filesystem::path(testing::TempDir()) / ("pelk_contract_data_" + name)),
+      : root_(std::filesystem::path(testing::TempDir()) /
+              ("pelk_contract_data_" + name + "_" + std::to_string(::getpid()))),
         settings_(support::Settings(with_data_dir(std::move(settings), root_))) {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "realms");
