@@ -64,7 +64,8 @@ InventoryMap basic_inventory(const std::map<std::string, eth::uint256, std::less
       continue;
     }
     // The wrapped Jewel contract's balance counts as Jewel; wJewel holds the native coin.
-    const auto token = Tokens::get_token_by_label(label == "wJewel" ? "Jewel" : label);
+    const auto token = Tokens::get_token_by_label(
+        label == Token::WJewel.label() ? std::string_view(Token::Jewel.label()) : label);
     if (!token) {
       continue;
     }

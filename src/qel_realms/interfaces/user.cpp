@@ -240,6 +240,9 @@ UserInterface::LpBalances UserInterface::get_lp_balances(
   for (const auto& pair : pairs) {
     const Value& reserves = required(pair->label() + "_reserves");
     const double supply = to_double(required(pair->label() + "_supply").as_uint());
+    if (supply == 0) {  // no share to speak of: refuse rather than give NaN quantities
+      throw support::ValueError(fmt::format("Pool {} has no supply", pair->label()));
+    }
     const double share = to_double(required(pair->label()).as_uint()) / supply;
     const double first = pair->first()->decode_amount(reserves[0].as_uint()).to_double();
     const double second = pair->second()->decode_amount(reserves[1].as_uint()).to_double();

@@ -100,8 +100,8 @@ class UserInterface {
   [[nodiscard]] static GardenDeposits get_garden_deposits(Chain chain,
                                                           std::string_view garden_address,
                                                           std::string_view wallet_address);
-  /// The wallet's share of each pool's reserves, in one Multicall3 batch. Every pool must
-  /// have a non-zero supply.
+  /// The wallet's share of each pool's reserves, in one Multicall3 batch. A pool without
+  /// supply (or whose reads give no value) is a ValueError naming it.
   [[nodiscard]] static LpBalances get_lp_balances(
       std::span<const std::shared_ptr<const TokenPair>> pairs, std::string_view wallet_address,
       Chain chain);

@@ -218,6 +218,21 @@ TEST_F(TokenAccounts, PoolSharesComeFromReservesSupplyAndBalance) {
   EXPECT_EQ(shares[0].first, pair);
   EXPECT_DOUBLE_EQ(shares[0].second.first, 2.0);   // 8 Crystal / 4
   EXPECT_DOUBLE_EQ(shares[0].second.second, 1.0);  // 4 Gold / 4
+
+  const auto empty_address = qel_chain->node.deploy(
+      test::contract_artifact("GameBuildings", "LpPair").bytecode,
+      eth::to_hex(eth::abi::encode(eth::abi::parse_type("(address,address)"),
+                                   {eth::Address::parse(crystal), eth::Address::parse(gold)}))
+          .substr(2));
+  const auto empty = std::make_shared<const qel::TokenPair>(
+      "CV-LP-empty", "CV-LP-" + empty_address, Token::Crystal.info_ptr(), Token::Gold.info_ptr(),
+      eth::Address::parse(empty_address));
+  try {
+    (void)UserInterface::get_lp_balances(std::vector{pair, empty}, holder(5), Chain::QelChain);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const support::ValueError& error) {
+    EXPECT_STREQ(error.what(), "Pool CV-LP-empty has no supply");
+  }
 }
 
 TEST_F(TokenAccounts, ItemsAreUsedTransferredBurnedAndAirdropped) {
