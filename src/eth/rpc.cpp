@@ -74,8 +74,11 @@ struct RpcClient::Impl {
         support::http::RequestOptions().with_redirects(support::http::Redirects::none));
     const auto context = fmt::format("{} on {}", method, node);
     if (!reply.ok()) {
-      throw support::HttpError(reply.status, fmt::format("{}: HTTP {} {}", context, reply.status,
-                                                         rpc::clean_node_text(reply.reason)));
+      // The start of the body often says why (a provider's limit, a bad request).
+      throw support::HttpError(
+          reply.status,
+          fmt::format("{}: HTTP {} {}: {}", context, reply.status,
+                      rpc::clean_node_text(reply.reason), rpc::clean_node_text(reply.body)));
     }
     return rpc::reply_result(reply.body, id, reverts, context);
   }
