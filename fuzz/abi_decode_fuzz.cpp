@@ -50,7 +50,8 @@ void decode_and_round_trip(const eth::abi::Type& params, eth::ByteView data) {
   } catch (const support::ValueError&) {
     return;
   }
-  (void)eth::abi::to_json(params, value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  (void)eth::abi::to_json(params, value)
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   const auto encoded = eth::abi::encode(params, value.items());
   if (!(eth::abi::decode(params, encoded) == value)) std::abort();
 }

@@ -86,9 +86,11 @@ struct std::hash<eth::Address> {
 
 /// Addresses format in their checksum form, as users see them everywhere else.
 template <>
-struct fmt::formatter<eth::Address> : fmt::formatter<std::string_view> {
+struct fmt::formatter<eth::Address> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  // format_to keeps this usable from files that include only fmt/core.h.
   template <typename FormatContext>
   auto format(const eth::Address& address, FormatContext& ctx) const {
-    return fmt::formatter<std::string_view>::format(address.checksum(), ctx);
+    return fmt::format_to(ctx.out(), "{}", address.checksum());
   }
 };

@@ -66,18 +66,9 @@ ordered_json convert_each(const ordered_json& values, Convert convert) {
   return out;
 }
 
-template <std::size_t N>
-const gene_tables::Label* find_gene(const std::array<gene_tables::Label, N>& table, int gene) {
-  for (const auto& row : table) {
-    if (row.gene == gene) {
-      return &row;
-    }
-  }
-  return nullptr;
-}
-
-template <std::size_t N>
-const gene_tables::Color* find_gene(const std::array<gene_tables::Color, N>& table, int gene) {
+/// The row of a gene value in a label or colour table; null when the table lacks it.
+template <class Row, std::size_t N>
+const Row* find_gene(const std::array<Row, N>& table, int gene) {
   for (const auto& row : table) {
     if (row.gene == gene) {
       return &row;

@@ -18,6 +18,8 @@
 
 namespace qel {
 
+struct QelPetInfo;
+
 /// A colour gene read as (hexadecimal colour, label), or (skill name, "") when unknown.
 using ColorPair = std::pair<std::string, std::string>;
 
@@ -64,7 +66,9 @@ class QelGame {
 
   /// The 48-character kai text in groups of four separated by blanks.
   [[nodiscard]] static std::string kai_text(const eth::uint256& genes);
-  /// The stat genes decoded into the hero record keys, or the raw digit map.
+  /// The stat genes decoded into the hero record keys, or the raw digit map. In the record an
+  /// enumeration member is held as its member name ("Knight") and a gene that names none as
+  /// null; read it back with the enumeration's `named`.
   [[nodiscard]] static nlohmann::ordered_json parse_stat_genes(const eth::uint256& genes,
                                                                bool raw_values = false);
   [[nodiscard]] static nlohmann::ordered_json parse_stat_genes(std::string_view decimal,
@@ -129,6 +133,9 @@ class QelGame {
   /// The two stats of a profession; none is a ValueError "Invalid Profession: None".
   [[nodiscard]] static std::array<QelTypes::StatEnum, 2> get_profession_stats(
       std::optional<QelTypes::ProfessionEnum> profession);
+
+  /// A pet's summary lines for the pages: appearance, background, then its bonuses with stars.
+  [[nodiscard]] static std::string format_pet_info_str(const QelPetInfo& pet_info);
 
   // Stat formulas.
 

@@ -18,6 +18,15 @@ void raise_not_found(std::string_view text) { throw support::KeyError(std::strin
 namespace QelTypes {
 namespace {
 
+/// The member whose number (its `value`) is `value`; a number that names none is a ValueError.
+template <class E>
+E of_number(int value, std::string_view type_name) {
+  if (auto found = E::find([value](const typename E::Row& row) { return row.value == value; })) {
+    return *found;
+  }
+  throw support::ValueError(fmt::format("{} is not a valid {}", value, type_name));
+}
+
 /// A whole number from its text, as the contracts' and services' numbers arrive.
 int whole_number(std::string_view text) {
   std::string_view digits = text;
@@ -50,12 +59,7 @@ auto by_id(int id) {
 
 }  // namespace
 
-ClassEnum ClassEnum::of(int value) {
-  if (auto found = find(by_value<Row>(value))) {
-    return *found;
-  }
-  throw support::ValueError(fmt::format("{} is not a valid ClassEnum", value));
-}
+ClassEnum ClassEnum::of(int value) { return of_number<ClassEnum>(value, "ClassEnum"); }
 
 std::optional<ClassEnum> ClassEnum::from_value(int value) {
   return look_up(by_value<Row>(value), "Class not found");
@@ -173,12 +177,7 @@ std::optional<CraftBonusEnum> CraftBonusEnum::from_value(int value) {
   return look_up(by_value<Row>(value), "Pet craft bonus not found");
 }
 
-TreatType TreatType::of(int value) {
-  if (auto found = find(by_value<Row>(value))) {
-    return *found;
-  }
-  throw support::ValueError(fmt::format("{} is not a valid TreatType", value));
-}
+TreatType TreatType::of(int value) { return of_number<TreatType>(value, "TreatType"); }
 
 }  // namespace Pet
 }  // namespace QelTypes

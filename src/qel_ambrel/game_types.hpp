@@ -3,6 +3,8 @@
 
 #include "qel_ambrel/table_enum.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,9 @@
 #include <string_view>
 
 namespace qel {
+
+class Token;
+
 namespace detail {
 
 struct NamedValueRow {
@@ -360,6 +365,14 @@ class EggEnum : public detail::TableEnum<EggEnum, detail::kEggRows> {
     }
     return ProfessionEnum::members()[*row().profession];
   }
+  /// The egg's token in the catalog.
+  [[nodiscard]] Token egg_token() const noexcept;
+  /// The picture address of the egg's token.
+  [[nodiscard]] std::optional<std::string> egg_image() const;
+  /// The appearance row at list position `appearance` (the appearance id minus one) of the
+  /// egg's table; gold and yellow eggs give their stub map. A position the supplied table
+  /// does not hold gives an empty map (and one warning).
+  [[nodiscard]] nlohmann::ordered_json get_data(std::int64_t appearance) const;
 
   [[nodiscard]] static std::optional<EggEnum> from_value(int value);
 };
@@ -448,6 +461,26 @@ class TreatType : public detail::TableEnum<TreatType, detail::kTreatRows> {
   }
   return RankEnum::Basic;
 }
+
+// Each enumeration's Value list follows its rows: the last enumerator names the last row.
+template <class E>
+constexpr bool rows_follow_values(typename E::Value last, std::string_view name) {
+  return E(last).index() + 1 == E::count && E(last).name() == name;
+}
+static_assert(rows_follow_values<ClassEnum>(ClassEnum::DreadKnight, "DreadKnight"));
+static_assert(rows_follow_values<ProfessionEnum>(ProfessionEnum::Foraging, "Foraging"));
+static_assert(rows_follow_values<CraftingEnum>(CraftingEnum::Alchemy, "Alchemy"));
+static_assert(rows_follow_values<RarityEnum>(RarityEnum::Mythic, "Mythic"));
+static_assert(rows_follow_values<RankColors>(RankColors::Exalted, "Exalted"));
+static_assert(rows_follow_values<RankEnum>(RankEnum::Exalted, "Exalted"));
+static_assert(rows_follow_values<StatEnum>(StatEnum::Dexterity, "Dexterity"));
+static_assert(rows_follow_values<Hero::ElementEnum>(Hero::ElementEnum::Dark, "Dark"));
+static_assert(rows_follow_values<Pet::EggEnum>(Pet::EggEnum::Golden, "Golden"));
+static_assert(rows_follow_values<Pet::ElementEnum>(Pet::ElementEnum::Dark, "Dark"));
+static_assert(rows_follow_values<Pet::BackgroundEnum>(Pet::BackgroundEnum::VuhlmiraRuins,
+                                                      "VuhlmiraRuins"));
+static_assert(rows_follow_values<Pet::CraftBonusEnum>(Pet::CraftBonusEnum::Alchemy, "Alchemy"));
+static_assert(rows_follow_values<Pet::TreatType>(Pet::TreatType::Premium, "Premium"));
 
 }  // namespace QelTypes
 

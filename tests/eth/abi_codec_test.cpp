@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,13 @@
 #include "eth/abi/function.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 using eth::Bytes;
 using eth::from_hex;
@@ -108,15 +114,16 @@ TEST(AbiCodec, NestedTuplesAndArraysRoundTrip) {
        {list({list({true, text_bytes("")}), list({false, text_bytes(std::string(40, 'x'))})}),
         "tail"}},
       {"(uint8[6][2])", {list({list({1, 2, 3, 4, 5, 6}), list({7, 8, 9, 10, 11, 12})})}},
-      {"(string[2][],int16)",
-       {list({list({"a", ""}), list({"b", "c"}), list({"d", "e"})}), -300}},
+      {"(string[2][],int16)", {list({list({"a", ""}), list({"b", "c"}), list({"d", "e"})}), -300}},
       {"((address,bytes)[],(uint256,(string,bool[])[])[2])",
        {list({list({address, text_bytes("call")})}),
         list({list({1, list({})}), list({2, list({list({"x", list({true, false})})})})})}},
       {"(int256,int8,uint256)",  // the extremes of each width
-       {eth::int256("-57896044618658097711785492504343953926634992332820282019728792003956564819968"),
+       {eth::int256(
+            "-57896044618658097711785492504343953926634992332820282019728792003956564819968"),
         -128,
-        eth::uint256("115792089237316195423570985008687907853269984665640564039457584007913129639935")}},
+        eth::uint256(
+            "115792089237316195423570985008687907853269984665640564039457584007913129639935")}},
       {"()", {}},
   };
   for (const auto& [types, values] : cases) {
@@ -131,7 +138,8 @@ TEST(AbiCodec, CompactSignaturesDecodeTheirOutputs) {
   // getCurrentClassBonuses()(uint8[6][2]): two arrays of six, in Solidity order.
   const auto bonuses = eth::abi::parse_signature("getCurrentClassBonuses()(uint8[6][2])");
   Bytes words(12 * 32);
-  for (int i = 0; i < 12; ++i) words[static_cast<std::size_t>(i) * 32 + 31] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 12; ++i)
+    words[static_cast<std::size_t>(i) * 32 + 31] = static_cast<std::uint8_t>(i);
   const auto result = eth::abi::decode_result(bonuses, words);
   ASSERT_EQ(result.size(), 1u);
   ASSERT_EQ(result[0].size(), 2u);
@@ -173,13 +181,10 @@ TEST(AbiCodec, ValuesThatDoNotFitTheirTypeAreRejected) {
       {"(string)", {text_bytes("x")}, "expected a string, got bytes"},
   };
   for (const auto& [types, values, message] : cases) {
-    try {
-      (void)eth::abi::encode(eth::abi::parse_type(types), values);
-      ADD_FAILURE() << types << " encoded";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-          << types << ": " << error.what();
-    }
+    EXPECT_THAT(
+        thrown_message([&] { (void)eth::abi::encode(eth::abi::parse_type(types), values); }),
+        HasSubstr(message))
+        << types;
   }
   const auto transfer = eth::abi::parse_signature("transfer(address,uint256)(bool)");
   EXPECT_THROW((void)eth::abi::encode_call(transfer, {1}), support::ValueError);

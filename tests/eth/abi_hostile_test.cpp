@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,13 @@
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 // A 32-byte word holding a small number.
 std::string word(std::uint64_t value) { return fmt::format("{:064x}", value); }
@@ -20,16 +26,18 @@ TEST(AbiHostileInput, MalformedDataIsAValueError) {
   const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
       {"(uint256)", "", "data too short"},
       {"(uint256)", std::string(62, '0'), "data too short"},  // one byte short
-      {"(string)", word(0x20), "data too short"},              // offset but no length
+      {"(string)", word(0x20), "data too short"},             // offset but no length
       {"(string)", word(0x40) + word(0), "length needs 32 bytes at byte 64, data is 64 bytes"},
       {"(string)", word(0x41) + word(0), "offset 65 at byte 0 exceeds the data"},
       {"(bytes)", kAllOnes, "offset at byte 0 is too large"},  // 2^256 - 1
       {"(bytes)", word(0x20) + word(33) + word(0), "length 33 at byte 32 exceeds the data"},
       {"(bytes)", word(0x20) + kAllOnes, "length at byte 32 is too large"},
       // 2^64 - 1 elements in a 64-byte reply: refused before anything is allocated.
-      {"(uint256[])", word(0x20) + "000000000000000000000000000000000000000000000000ffffffffffffffff",
+      {"(uint256[])",
+       word(0x20) + "000000000000000000000000000000000000000000000000ffffffffffffffff",
        "array length 18446744073709551615 at byte 32 exceeds the data (64 bytes)"},
-      {"(uint256[])", word(0x20) + word(3) + word(1) + word(2), "array length 3 at byte 32 exceeds"},
+      {"(uint256[])", word(0x20) + word(3) + word(1) + word(2),
+       "array length 3 at byte 32 exceeds"},
       // Empty tuples take no bytes: their count is still bounded by the data size.
       {"(()[])", word(0x20) + word(65), "array length 65 at byte 32 exceeds the data"},
       {"(uint8)", word(256), "uint8 at byte 0 is out of range"},
@@ -40,14 +48,10 @@ TEST(AbiHostileInput, MalformedDataIsAValueError) {
       {"(uint256[][])", word(0x20) + word(1) + word(0x1000), "offset 4096 at byte 64"},
   };
   for (const auto& [types, hex, message] : cases) {
-    try {
-      const auto value = eth::abi::decode(eth::abi::parse_type(types), eth::from_hex(hex));
-      ADD_FAILURE() << types << " decoded " << hex;
-    } catch (const support::ValueError& error) {
-      const std::string text = error.what();
-      EXPECT_NE(text.find(message), std::string::npos) << types << ": " << text;
-      EXPECT_TRUE(text.starts_with("malformed ABI data for ")) << text;
-    }
+    const auto text = thrown_message(
+        [&] { (void)eth::abi::decode(eth::abi::parse_type(types), eth::from_hex(hex)); });
+    EXPECT_THAT(text, HasSubstr(message)) << types << " " << hex;
+    EXPECT_THAT(text, StartsWith("malformed ABI data for ")) << types;
   }
 }
 
@@ -59,13 +63,9 @@ TEST(AbiHostileInput, SharedOffsetsCannotMultiplyTheOutput) {
   for (std::size_t i = 0; i < kCount; ++i) hex += word(kCount * 32);
   hex += word(kBlob) + std::string(2 * kBlob, '0');
   const auto data = eth::from_hex(hex);
-  try {
-    (void)eth::abi::decode(eth::abi::parse_type("(bytes[])"), data);
-    FAIL() << "decoded";
-  } catch (const support::ValueError& error) {
-    EXPECT_NE(std::string(error.what()).find("decoded output would exceed"), std::string::npos)
-        << error.what();
-  }
+  EXPECT_THAT(
+      thrown_message([&] { (void)eth::abi::decode(eth::abi::parse_type("(bytes[])"), data); }),
+      HasSubstr("decoded output would exceed"));
 }
 
 TEST(AbiHostileInput, TypesNestDeeperThanTheLimitAreRefused) {
@@ -76,13 +76,9 @@ TEST(AbiHostileInput, TypesNestDeeperThanTheLimitAreRefused) {
   nested_tuples.append(40, ')');
   const std::string unbounded(100000, '(');  // must not exhaust the stack
   for (const auto& text : {nested_arrays, nested_tuples, unbounded}) {
-    try {
-      (void)eth::abi::parse_type(text);
-      ADD_FAILURE() << text.substr(0, 20) << " parsed";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find("deeper than 32 levels"), std::string::npos)
-          << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::parse_type(text); }),
+                HasSubstr("deeper than 32 levels"))
+        << text.substr(0, 20);
   }
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -12,8 +13,13 @@
 #include "eth/bytes.hpp"
 #include "eth/keccak.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 using eth::Bytes32;
 using eth::abi::Value;
@@ -61,6 +67,12 @@ TEST(AbiLog, AnonymousEventsAndHashedIndexedArguments) {
   EXPECT_FALSE(eth::abi::is_log_of(named, topics));
   const auto args = eth::abi::decode_log(named, topics, data);
   EXPECT_EQ(args["label"].as_bytes(), eth::Bytes(label_hash.begin(), label_hash.end()));
+  // Filters by an indexed argument use the same topics.
+  EXPECT_EQ(eth::abi::encode_topic(eth::abi::Type::string(), "gold"), label_hash);
+  EXPECT_EQ(eth::abi::encode_topic(eth::abi::Type::signed_integer(64), -1), delta);
+  EXPECT_THROW(
+      (void)eth::abi::encode_topic(eth::abi::parse_type("uint8[]"), Value(std::vector<Value>{})),
+      support::ValueError);
   EXPECT_EQ(args["delta"].as_int(), -1);
   EXPECT_EQ(args["note"].as_string(), "fine");
 }
@@ -75,16 +87,13 @@ TEST(AbiLog, LogsOfAnotherShapeAreRejected) {
       {{transfer.topic(), zero, zero, zero}, {}, "has 4 topics, expected 3"},
       {{zero, zero, zero}, amount, "is not the event Transfer(address,address,uint256)"},
       {{transfer.topic(), zero, zero}, {}, "malformed ABI data for (uint256)"},
-      {{transfer.topic(), eth::bytes32_from_hex(std::string(64, 'f')), zero}, amount,
+      {{transfer.topic(), eth::bytes32_from_hex(std::string(64, 'f')), zero},
+       amount,
        "indexed argument 0"},
   };
   for (const auto& [topics, data, message] : cases) {
-    try {
-      (void)eth::abi::decode_log(transfer, topics, data);
-      ADD_FAILURE() << message << ": decoded";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::decode_log(transfer, topics, data); }),
+                HasSubstr(message));
   }
 }
 
@@ -136,7 +145,8 @@ TEST(AbiJson, ValuesBecomeOrderedJson) {
   const auto value = eth::abi::Value(std::vector<Value>{
       std::numeric_limits<std::uint64_t>::max(),  // the widest type that stays a JSON number
       eth::uint256("340282366920938463463374607431768211456"), -5, "0x01020304"_hex, true,
-      std::vector<Value>{std::vector<Value>{"x", "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address}},
+      std::vector<Value>{
+          std::vector<Value>{"x", "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address}},
       std::vector<Value>{1, 2}});
   auto list = value;
   list.as_list().names = type.shared_names();
@@ -146,6 +156,35 @@ TEST(AbiJson, ValuesBecomeOrderedJson) {
       "delta": -5, "tag": "0x01020304", "ok": true,
       "pairs": [["x", "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"]],
       "unnamed": ["1", "2"]})"));
+}
+
+TEST(AbiJson, ArgumentsFromJson) {
+  const auto type =
+      eth::abi::parse_type("(uint256 amount, int8 delta, (address to, bytes2 tag) target)");
+  const auto expected = Value(std::vector<Value>{
+      eth::uint256(255), -2,
+      std::vector<Value>{"0x5B38Da6a701c568545dCfcB03FcB875f56beddC4"_address, "0xbeef"_hex}});
+  // Objects by component name and arrays in order; integers as numbers, decimal or hex text.
+  for (const auto* text : {
+           R"({"amount": 255, "delta": -2,
+               "target": {"to": "0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "tag": "0xbeef"}})",
+           R"(["0xff", "-2", ["0x5b38da6a701c568545dcfcb03fcb875f56beddc4", "0xBEEF"]])",
+       }) {
+    EXPECT_EQ(eth::abi::from_json(type, nlohmann::ordered_json::parse(text)), expected) << text;
+  }
+  const std::vector<std::pair<const char*, const char*>> faults = {
+      {R"([255, -2])", "JSON value [255,-2] is no (uint256,int8,(address,bytes2))"},
+      {R"({"amount": 1, "delta": 0})", "JSON object has no component \"target\""},
+      {R"([true, 0, ["0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "0x"]])",
+       "JSON value true is no uint256"},
+      {R"(["1.5", 0, ["0x5B38Da6a701c568545dCfcB03FcB875f56beddC4", "0x"]])", "1.5"},
+  };
+  for (const auto& [text, message] : faults) {
+    EXPECT_THAT(thrown_message(
+                    [&] { (void)eth::abi::from_json(type, nlohmann::ordered_json::parse(text)); }),
+                HasSubstr(message))
+        << text;
+  }
 }
 
 }  // namespace

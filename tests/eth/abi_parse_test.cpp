@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,13 @@
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
+
+using test_rig::thrown_message;
+using testing::HasSubstr;
+using testing::StartsWith;
 
 using eth::abi::Kind;
 
@@ -29,6 +35,7 @@ TEST(AbiTypeText, ParsesToCanonicalText) {
       {"tuple(uint8,string)[3]", "(uint8,string)[3]"},
       {"(bool,(address,bytes)[])", "(bool,(address,bytes)[])"},
       {"()", "()"},
+      {"()[2]", "()[2]"},  // elements of no size
   };
   for (const auto& [text, canonical] : cases) {
     EXPECT_EQ(eth::abi::parse_type(text).canonical(), canonical) << text;
@@ -52,6 +59,8 @@ TEST(AbiTypeText, FaultsNameTheTextAndPosition) {
       {"uint08", "at position 0: unknown type \"uint08\""},
       {"fixed128x18", "unknown type \"fixed128x18\""},
       {"uint256[0]", "at position 7: invalid ABI array length 0"},
+      // 2^27 + 1 words: one past the largest head (2^27 words parse).
+      {"uint256[134217729]", "at position 7: ABI type uint256[134217729] is too large"},
       {"uint256[x]", "at position 8: invalid array length \"x\""},
       {"uint256[2", "at position 9: expected ']' at the end"},
       {"(uint256,address", "at position 16: expected ')' at the end"},
@@ -60,13 +69,8 @@ TEST(AbiTypeText, FaultsNameTheTextAndPosition) {
       {"uint256 x y", "unexpected text after the type"},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      (void)eth::abi::parse_type(text);
-      ADD_FAILURE() << text << " parsed";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-          << text << ": " << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::parse_type(text); }), HasSubstr(message))
+        << text;
   }
 }
 
@@ -96,9 +100,10 @@ TEST(AbiSignature, CompactFormsGiveFunctionTextAndTypes) {
     EXPECT_EQ(function.signature(), signature) << text;
     EXPECT_EQ(function.outputs().canonical(), outputs) << text;
   }
-  EXPECT_EQ(eth::to_hex(eth::abi::parse_signature("aggregate((address,bytes)[])(uint256,bytes[])")
-                            .selector()),
-            "0x252dba42");
+  EXPECT_EQ(
+      eth::to_hex(
+          eth::abi::parse_signature("aggregate((address,bytes)[])(uint256,bytes[])").selector()),
+      "0x252dba42");
   EXPECT_EQ(eth::abi::parse_signature("f(uint)()").selector(),
             eth::abi::parse_signature("f(uint256)()").selector());
   EXPECT_EQ(eth::abi::parse_signature("getHero(uint256 id)((uint256 a) hero)").inputs().names(),
@@ -113,14 +118,9 @@ TEST(AbiSignature, MalformedSignaturesAreRejected) {
       {"balanceOf(adress)(uint256)", "at position 10: unknown type \"adress\""},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      (void)eth::abi::parse_signature(text);
-      ADD_FAILURE() << text << " parsed";
-    } catch (const support::ValueError& error) {
-      const std::string what = error.what();
-      EXPECT_NE(what.find(message), std::string::npos) << what;
-      EXPECT_NE(what.find(std::string("\"") + text + "\""), std::string::npos) << what;
-    }
+    const auto what = thrown_message([&] { (void)eth::abi::parse_signature(text); });
+    EXPECT_THAT(what, HasSubstr(message));
+    EXPECT_THAT(what, HasSubstr(std::string("\"") + text + "\""));
   }
 }
 
@@ -174,14 +174,12 @@ TEST(AbiInterface, JsonTextGivesFunctionsEventsAndErrors) {
   EXPECT_EQ(contract.function("safeTransferFrom(address,address,uint256,bytes)").inputs().length(),
             4u);
   EXPECT_THROW((void)contract.function("safeTransferFrom"), support::ValueError);
-  try {
-    (void)contract.function("approve");
-    FAIL() << "found";
-  } catch (const support::KeyError& error) {
-    EXPECT_STREQ(error.what(), "ABI has no function \"approve\"");
-  }
+  EXPECT_EQ(thrown_message<support::KeyError>([&] { (void)contract.function("approve"); }),
+            "ABI has no function \"approve\"");
   // A compiler artifact holds the list under "abi".
-  const auto artifact = eth::abi::Interface::parse(std::string(R"({"abi":)") + kTokenAbi + "}");
+  std::string artifact_text = R"({"abi":)";
+  artifact_text.append(kTokenAbi).append("}");
+  const auto artifact = eth::abi::Interface::parse(artifact_text);
   EXPECT_EQ(artifact.functions().size(), contract.functions().size());
 }
 
@@ -195,18 +193,12 @@ TEST(AbiInterface, MalformedJsonTextNamesTheFault) {
        "entry 0 \"f\": inputs[0]: invalid ABI type text \"uint7\""},
       {R"([{"type":"function","name":"f","inputs":[{"name":"a","type":"tuple[]"}]}])",
        "entry 0 \"f\": inputs[0]: a tuple type without \"components\""},
-      {R"([{"type":"event","name":"E","inputs":[{"name":"a"}]}])",
-       "inputs[0]: missing \"type\""},
+      {R"([{"type":"event","name":"E","inputs":[{"name":"a"}]}])", "inputs[0]: missing \"type\""},
       {R"([{"type":"modifier","name":"m"}])", "unknown entry type \"modifier\""},
   };
   for (const auto& [text, message] : cases) {
-    try {
-      (void)eth::abi::Interface::parse(text);
-      ADD_FAILURE() << text << " parsed";
-    } catch (const support::ValueError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-          << text << ": " << error.what();
-    }
+    EXPECT_THAT(thrown_message([&] { (void)eth::abi::Interface::parse(text); }), HasSubstr(message))
+        << text;
   }
 }
 

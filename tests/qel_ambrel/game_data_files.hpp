@@ -24,8 +24,9 @@ inline std::filesystem::path fixture_data_dir() {
 /// Points the "data_dir" setting at a data directory for one test and catches the log.
 class GameDataScope {
  public:
-  explicit GameDataScope(const std::filesystem::path& data_dir = fixture_data_dir())
-      : settings_(support::Settings(nlohmann::ordered_json{{"data_dir", data_dir.string()}})) {}
+  explicit GameDataScope(const std::filesystem::path& data_dir = fixture_data_dir(),
+                         nlohmann::ordered_json more_settings = nlohmann::ordered_json::object())
+      : settings_(support::Settings(with_data_dir(std::move(more_settings), data_dir))) {}
 
   /// The log lines written so far.
   [[nodiscard]] std::vector<std::string> log_lines() const {
@@ -38,6 +39,12 @@ class GameDataScope {
   }
 
  private:
+  static nlohmann::ordered_json with_data_dir(nlohmann::ordered_json tree,
+                                              const std::filesystem::path& data_dir) {
+    tree["data_dir"] = data_dir.string();
+    return tree;
+  }
+
   support::ScopedSettings settings_;
   support::CapturedOutput output_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "eth/abi/word.hpp"
 #include "support/errors.hpp"
 
 namespace eth::abi {
@@ -21,7 +22,8 @@ constexpr std::size_t kValueCost = 32;
 
 class Decoder {
  public:
-  explicit Decoder(ByteView data) : data_(data), budget_(kDecodeFactor * data.size() + kDecodeSlack) {}
+  explicit Decoder(ByteView data)
+      : data_(data), budget_(kDecodeFactor * data.size() + kDecodeSlack) {}
 
   // Components of a tuple, or elements of an array, whose heads start at base.
   [[nodiscard]] List sequence(const Type& type, std::size_t count, std::size_t base) {
@@ -33,6 +35,10 @@ class Decoder {
     List list;
     list.items.reserve(count);
     if (is_tuple) list.names = type.shared_names();
+    if (!is_tuple && type.element().kind() == Kind::unsigned_integer) {
+      unsigned_words(type.element(), count, base, list.items);
+      return list;
+    }
     std::size_t head = base;
     for (std::size_t i = 0; i < count; ++i) {
       const auto& child = is_tuple ? type.components()[i] : type.element();
@@ -43,6 +49,15 @@ class Decoder {
                                 offset, head, data_.size()));
         }
         list.items.push_back(value(child, base + offset));
+      } else if (child.kind() == Kind::unsigned_integer) {
+        // The commonest values, built in place: no temporary to copy.
+        check_unsigned(child, head);
+        load_word(data_.data() + head,
+                  std::get<uint256>(list.items.emplace_back(uint256()).storage()));
+      } else if (child.kind() == Kind::signed_integer) {
+        check_signed(child, head);
+        load_signed_word(data_.data() + head,
+                         std::get<int256>(list.items.emplace_back(int256()).storage()));
       } else {
         list.items.push_back(value(child, head));
       }
@@ -73,7 +88,7 @@ class Decoder {
         }
         return data_[at + 31] == 1;
       case Kind::fixed_bytes:
-        need(at, 32, type.canonical());
+        need(at, 32, type);
         if (!zero(at + type.size(), 32 - type.size())) {
           malformed(fmt::format("{} at byte {} has dirty padding", type.canonical(), at));
         }
@@ -98,8 +113,8 @@ class Decoder {
         // Each element needs its head in the data; zero-size elements are bounded by the
         // output limit, charged before anything is allocated.
         if (element_size > 0 && count > (data_.size() - start) / element_size) {
-          malformed(fmt::format("array length {} at byte {} exceeds the data ({} bytes)", count,
-                                at, data_.size()));
+          malformed(fmt::format("array length {} at byte {} exceeds the data ({} bytes)", count, at,
+                                data_.size()));
         }
         if (count > budget_ / kValueCost) {
           malformed(fmt::format("array length {} at byte {} exceeds the output limit", count, at));
@@ -110,17 +125,42 @@ class Decoder {
     return {};
   }
 
+  // Arrays of uintN, the commonest results, decoded in one tight loop; the caller has checked
+  // that the words lie in the data.
+  void unsigned_words(const Type& type, std::size_t count, std::size_t base,
+                      std::vector<Value>& out) {
+    const auto high_bytes = (256 - type.bits()) / 8;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto at = base + 32 * i;
+      if (high_bytes > 0 && !zero(at, high_bytes)) {
+        malformed(fmt::format("{} at byte {} is out of range", type.canonical(), at));
+      }
+      load_word(data_.data() + at, std::get<uint256>(out.emplace_back(uint256()).storage()));
+    }
+  }
+
   [[nodiscard]] Value unsigned_integer(const Type& type, std::size_t at) {
-    need(at, 32, type.canonical());
+    check_unsigned(type, at);
+    return load_word(data_.data() + at);
+  }
+
+  [[gnu::always_inline]] void check_unsigned(const Type& type, std::size_t at) const {
+    need(at, 32, type);
     const auto high_bytes = (256 - type.bits()) / 8;
     if (!zero(at, high_bytes)) {
       malformed(fmt::format("{} at byte {} is out of range", type.canonical(), at));
     }
-    return uint256_from_big_endian(data_.subspan(at, 32));
   }
 
   [[nodiscard]] Value signed_integer(const Type& type, std::size_t at) {
-    need(at, 32, type.canonical());
+    check_signed(type, at);
+    int256 value;
+    load_signed_word(data_.data() + at, value);
+    return value;
+  }
+
+  void check_signed(const Type& type, std::size_t at) const {
+    need(at, 32, type);
     // Two's complement: the bytes above the width must all repeat the sign bit.
     const auto high_bytes = (256 - type.bits()) / 8;
     const std::uint8_t sign = (data_[at + high_bytes] & 0x80) != 0 ? 0xff : 0x00;
@@ -129,7 +169,6 @@ class Decoder {
         malformed(fmt::format("{} at byte {} is out of range", type.canonical(), at));
       }
     }
-    return from_twos_complement(uint256_from_big_endian(data_.subspan(at, 32)));
   }
 
   // Start and size of the bytes of a length-prefixed blob at `at`.
@@ -137,8 +176,8 @@ class Decoder {
     const auto size = word_as_size(at, "length");
     const auto begin = at + 32;
     if (size > data_.size() - begin) {
-      malformed(fmt::format("length {} at byte {} exceeds the data ({} bytes)", size, at,
-                            data_.size()));
+      malformed(
+          fmt::format("length {} at byte {} exceeds the data ({} bytes)", size, at, data_.size()));
     }
     charge(size);
     return {begin, size};
@@ -158,10 +197,15 @@ class Decoder {
   }
 
   void need(std::size_t at, std::size_t size, std::string_view what) const {
-    if (at > data_.size() || size > data_.size() - at) {
-      malformed(fmt::format("data too short: {} needs {} bytes at byte {}, data is {} bytes", what,
-                            size, at, data_.size()));
-    }
+    if (at > data_.size() || size > data_.size() - at) too_short(at, size, what);
+  }
+  // The type's text is made only when the data is short.
+  void need(std::size_t at, std::size_t size, const Type& type) const {
+    if (at > data_.size() || size > data_.size() - at) too_short(at, size, type.canonical());
+  }
+  [[noreturn]] void too_short(std::size_t at, std::size_t size, std::string_view what) const {
+    malformed(fmt::format("data too short: {} needs {} bytes at byte {}, data is {} bytes", what,
+                          size, at, data_.size()));
   }
 
   [[nodiscard]] bool zero(std::size_t at, std::size_t size) const noexcept {
@@ -210,9 +254,9 @@ Value decode_result(const Function& function, ByteView data) {
 Value decode_call(const Function& function, ByteView call_data) {
   if (call_data.size() < 4 ||
       !std::equal(function.selector().begin(), function.selector().end(), call_data.begin())) {
-    throw support::ValueError(fmt::format("call data {} is not a call of {}",
-                                          to_hex(call_data.first(std::min<std::size_t>(4, call_data.size()))),
-                                          function.signature()));
+    throw support::ValueError(fmt::format(
+        "call data {} is not a call of {}",
+        to_hex(call_data.first(std::min<std::size_t>(4, call_data.size()))), function.signature()));
   }
   return decode(function.inputs(), call_data.subspan(4));
 }

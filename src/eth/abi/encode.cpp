@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "eth/abi/word.hpp"
 #include "support/errors.hpp"
 
 namespace eth::abi {
@@ -117,7 +118,7 @@ void write_unsigned(const Type& type, const Value& value, std::uint8_t* out) {
   if (type.bits() < 256 && (number >> type.bits()) != 0) {
     mismatch(fmt::format("value {} out of range for {}", to_decimal(number), type.canonical()));
   }
-  write_big_endian(number, out);
+  store_word(number, out);
 }
 
 void write_signed(const Type& type, const Value& value, std::uint8_t* out) {
@@ -136,7 +137,7 @@ void write_signed(const Type& type, const Value& value, std::uint8_t* out) {
   if (number >= limit || number < -limit) {
     mismatch(fmt::format("value {} out of range for {}", number.str(), type.canonical()));
   }
-  write_big_endian(to_twos_complement(number), out);
+  store_signed_word(number, out);
 }
 
 void write_address(const Value& value, std::uint8_t* out) {
@@ -238,8 +239,9 @@ Bytes encode_into(const Type& params, std::span<const Value> args, std::size_t p
     write_sequence(params, args, out.data() + prefix);
     return out;
   } catch (const Mismatch& fault) {
-    throw support::ValueError(fmt::format("cannot encode ABI arguments {}: value at {}: {}",
-                                          params.canonical(), fault.path.substr(fault.path.starts_with('.') ? 1 : 0), fault.why));
+    throw support::ValueError(
+        fmt::format("cannot encode ABI arguments {}: value at {}: {}", params.canonical(),
+                    fault.path.substr(fault.path.starts_with('.') ? 1 : 0), fault.why));
   }
 }
 

@@ -50,8 +50,8 @@ Type parameter_type(const Json& param, std::size_t depth) {
         fault(fmt::format("types nest deeper than {} levels", kMaxTypeDepth));
       }
       if (!param.contains("components")) fault("a tuple type without \"components\"");
-      auto type = reader.suffixes(parameters(list_member(param, "components"), "components",
-                                             depth + 1, nullptr));
+      auto type = reader.suffixes(
+          parameters(list_member(param, "components"), "components", depth + 1, nullptr));
       if (!reader.at_end()) reader.fail("unexpected text after the type");
       return type;
     }
@@ -59,7 +59,8 @@ Type parameter_type(const Json& param, std::size_t depth) {
   return parse_type(text);
 }
 
-Type parameters(const Json& list, const char* where, std::size_t depth, std::vector<bool>* indexed) {
+Type parameters(const Json& list, const char* where, std::size_t depth,
+                std::vector<bool>* indexed) {
   std::vector<Type> types;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -105,8 +106,8 @@ const Entry& by_name(const std::vector<Entry>& entries, std::string_view key, co
   }
   if (found == nullptr) throw support::KeyError(fmt::format("ABI has no {} \"{}\"", what, key));
   if (!overloads.empty()) {
-    throw support::ValueError(
-        fmt::format("ABI {} name \"{}\" is overloaded ({}); give its signature", what, key, overloads));
+    throw support::ValueError(fmt::format(
+        "ABI {} name \"{}\" is overloaded ({}); give its signature", what, key, overloads));
   }
   return *found;
 }
@@ -124,7 +125,8 @@ Interface Interface::parse(std::string_view json_text) {
     throw support::ValueError(fmt::format("invalid ABI JSON: {}", error.what()));
   }
   if (document.is_object() && document.contains("abi")) document = document["abi"];
-  if (!document.is_array()) throw support::ValueError("invalid ABI JSON: expected a list of entries");
+  if (!document.is_array())
+    throw support::ValueError("invalid ABI JSON: expected a list of entries");
 
   Interface result;
   for (std::size_t i = 0; i < document.size(); ++i) {
@@ -143,9 +145,9 @@ Interface Interface::parse(std::string_view json_text) {
         std::vector<bool> indexed;
         auto inputs = parameters(list_member(entry, "inputs"), "inputs", 1, &indexed);
         const auto anonymous = entry.find("anonymous");
-        result.events_.emplace_back(std::move(name), std::move(inputs), std::move(indexed),
-                                    anonymous != entry.end() && anonymous->is_boolean() &&
-                                        anonymous->get<bool>());
+        result.events_.emplace_back(
+            std::move(name), std::move(inputs), std::move(indexed),
+            anonymous != entry.end() && anonymous->is_boolean() && anonymous->get<bool>());
       } else if (kind == "error") {
         auto name = text_member(entry, "name", true);
         result.errors_.emplace_back(std::move(name),

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "eth/abi/decode.hpp"
+#include "eth/abi/encode.hpp"
+#include "eth/keccak.hpp"
 #include "support/errors.hpp"
 
 namespace eth::abi {
@@ -36,8 +39,8 @@ Value decode_log(const Event& event, std::span<const Bytes32> topics, ByteView d
   for (const bool flag : event.indexed()) indexed += flag ? 1 : 0;
   const std::size_t first = event.anonymous() ? 0 : 1;
   if (topics.size() != indexed + first) {
-    throw support::ValueError(fmt::format("log of {} has {} topics, expected {}",
-                                          event.signature(), topics.size(), indexed + first));
+    throw support::ValueError(fmt::format("log of {} has {} topics, expected {}", event.signature(),
+                                          topics.size(), indexed + first));
   }
   if (!event.anonymous() && topics[0] != event.topic()) {
     throw support::ValueError(
@@ -64,12 +67,24 @@ Value decode_log(const Event& event, std::span<const Bytes32> topics, ByteView d
       try {
         args.items.push_back(decode_value(type, topic));
       } catch (const support::ValueError& error) {
-        throw support::ValueError(fmt::format("log of {}: indexed argument {}: {}",
-                                              event.signature(), i, error.what()));
+        throw support::ValueError(
+            fmt::format("log of {}: indexed argument {}: {}", event.signature(), i, error.what()));
       }
     }
   }
   return Value(std::move(args));
+}
+
+Bytes32 encode_topic(const Type& type, const Value& value) {
+  if (type.kind() == Kind::string) return keccak256(std::string_view(value.as_string()));
+  if (type.kind() == Kind::bytes) return keccak256(ByteView(value.as_bytes()));
+  if (is_hashed_in_topic(type)) {
+    throw support::ValueError(fmt::format("no topic filter for {} arguments", type.canonical()));
+  }
+  const auto word = encode_value(type, value);
+  Bytes32 topic{};
+  std::copy(word.begin(), word.end(), topic.begin());
+  return topic;
 }
 
 }  // namespace eth::abi

@@ -18,4 +18,9 @@ namespace eth::abi {
 /// foreign signature topic or malformed data is a support::ValueError.
 [[nodiscard]] Value decode_log(const Event& event, std::span<const Bytes32> topics, ByteView data);
 
+/// The topic that an indexed argument of `type` with this value gives, to filter logs by it:
+/// the word of a value type, the Keccak-256 of the bytes of a string or bytes value. Arrays
+/// and tuples are refused (a support::ValueError), as are values that do not fit the type.
+[[nodiscard]] Bytes32 encode_topic(const Type& type, const Value& value);
+
 }  // namespace eth::abi

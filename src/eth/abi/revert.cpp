@@ -72,7 +72,8 @@ std::string revert_reason(ByteView data, const Interface* contract) {
     if (contract != nullptr && data.size() >= 4) {
       Selector selector;
       std::copy_n(data.begin(), 4, selector.begin());
-      if (const auto* error = contract->find_error(selector)) return custom_error_text(*error, args);
+      if (const auto* error = contract->find_error(selector))
+        return custom_error_text(*error, args);
     }
   } catch (const support::ValueError&) {
   }

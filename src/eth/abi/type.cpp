@@ -30,7 +30,8 @@ Type::Type(Kind kind, unsigned bits)
 
 Type Type::unsigned_integer(unsigned bits) {
   if (bits < 8 || bits > 256 || bits % 8 != 0) {
-    throw support::ValueError(fmt::format("invalid ABI integer width {} (8 to 256, multiple of 8)", bits));
+    throw support::ValueError(
+        fmt::format("invalid ABI integer width {} (8 to 256, multiple of 8)", bits));
   }
   return {Kind::unsigned_integer, bits};
 }
@@ -73,8 +74,8 @@ Type Type::dynamic_array(Type element) {
 
 Type Type::tuple(std::vector<Type> components, std::vector<std::string> names) {
   if (!names.empty() && names.size() != components.size()) {
-    throw support::ValueError(fmt::format("ABI tuple has {} components but {} names",
-                                          components.size(), names.size()));
+    throw support::ValueError(
+        fmt::format("ABI tuple has {} components but {} names", components.size(), names.size()));
   }
   names.resize(components.size());
   Type type;
@@ -106,8 +107,8 @@ void Type::finish_composite() {
     throw support::ValueError(fmt::format("ABI type nests deeper than {} levels", kMaxTypeDepth));
   }
   if (kind_ == Kind::fixed_array) {
-    const auto part = element().head_size();
-    if (length_ > kMaxStaticSize / part) {
+    const auto part = element().head_size();  // 0 for the empty tuple
+    if (part > 0 && length_ > kMaxStaticSize / part) {
       throw support::ValueError(fmt::format("ABI type {} is too large", canonical()));
     }
     add(part * length_);

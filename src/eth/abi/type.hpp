@@ -44,7 +44,8 @@ class Type {
   [[nodiscard]] static Type array(Type element, std::size_t length);
   [[nodiscard]] static Type dynamic_array(Type element);
   /// A tuple; `names` is empty or gives one (possibly empty) name per component.
-  [[nodiscard]] static Type tuple(std::vector<Type> components, std::vector<std::string> names = {});
+  [[nodiscard]] static Type tuple(std::vector<Type> components,
+                                  std::vector<std::string> names = {});
 
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
   /// Bit width of uintN/intN, byte count of bytesN; 0 otherwise.
@@ -59,7 +60,8 @@ class Type {
   [[nodiscard]] const std::vector<Type>& components() const noexcept { return *children_; }
   /// Component names of a tuple, one per component (empty texts where unnamed).
   [[nodiscard]] const std::vector<std::string>& names() const noexcept { return *names_; }
-  [[nodiscard]] const std::shared_ptr<const std::vector<std::string>>& shared_names() const noexcept {
+  [[nodiscard]] const std::shared_ptr<const std::vector<std::string>>& shared_names()
+      const noexcept {
     return names_;
   }
 

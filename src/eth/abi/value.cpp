@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <ostream>
+#include <type_traits>
 
 #include "support/errors.hpp"
 
@@ -10,8 +12,7 @@ namespace eth::abi {
 namespace {
 
 [[noreturn]] void wrong_kind(const Value& value, std::string_view wanted) {
-  throw support::ValueError(
-      fmt::format("ABI value is {}, not {}", value.kind_name(), wanted));
+  throw support::ValueError(fmt::format("ABI value is {}, not {}", value.kind_name(), wanted));
 }
 
 }  // namespace
@@ -107,8 +108,12 @@ std::vector<std::string> Value::names() const {
 }
 
 std::string_view Value::kind_name() const noexcept {
-  static constexpr std::string_view kNames[] = {"an unsigned integer", "a signed integer",
-                                                "a bool", "an address", "bytes", "a string",
+  static constexpr std::string_view kNames[] = {"an unsigned integer",
+                                                "a signed integer",
+                                                "a bool",
+                                                "an address",
+                                                "bytes",
+                                                "a string",
                                                 "a list"};
   return kNames[storage_.index()];
 }
@@ -120,7 +125,42 @@ List& Value::as_list() {
 
 bool operator==(const List& a, const List& b) { return a.items == b.items; }
 
-bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
+bool operator==(const Value& a, const Value& b) {
+  const auto* au = std::get_if<uint256>(&a.storage_);
+  const auto* as = std::get_if<int256>(&a.storage_);
+  const auto* bu = std::get_if<uint256>(&b.storage_);
+  const auto* bs = std::get_if<int256>(&b.storage_);
+  if (au != nullptr && bs != nullptr) return *bs >= 0 && *au == static_cast<uint256>(*bs);
+  if (as != nullptr && bu != nullptr) return *as >= 0 && *bu == static_cast<uint256>(*as);
+  return a.storage_ == b.storage_;
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& value) {
+  std::visit(
+      [&](const auto& held) {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, uint256>) {
+          out << to_decimal(held);
+        } else if constexpr (std::is_same_v<Held, int256>) {
+          out << held.str();
+        } else if constexpr (std::is_same_v<Held, bool>) {
+          out << (held ? "true" : "false");
+        } else if constexpr (std::is_same_v<Held, Address>) {
+          out << held.checksum();
+        } else if constexpr (std::is_same_v<Held, Bytes>) {
+          out << to_hex(held);
+        } else if constexpr (std::is_same_v<Held, std::string>) {
+          out << '"' << held << '"';
+        } else {
+          out << '[';
+          for (std::size_t i = 0; i < held.items.size(); ++i)
+            out << (i > 0 ? ", " : "") << held.items[i];
+          out << ']';
+        }
+      },
+      value.storage_);
+  return out;
+}
 
 Value named_tuple(std::vector<std::pair<std::string, Value>> components) {
   List list;

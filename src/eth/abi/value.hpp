@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,23 +33,23 @@ class Value {
   using Storage = std::variant<uint256, int256, bool, Address, Bytes, std::string, List>;
 
   Value() : storage_(List{}) {}
-  Value(const uint256& value) : storage_(value) {}  // NOLINT: implicit by design
-  Value(const int256& value) : storage_(value) {}   // NOLINT
-  Value(const Address& value) : storage_(value) {}  // NOLINT
+  Value(const uint256& value) : storage_(value) {}    // NOLINT: implicit by design
+  Value(const int256& value) : storage_(value) {}     // NOLINT
+  Value(const Address& value) : storage_(value) {}    // NOLINT
   Value(Bytes value) : storage_(std::move(value)) {}  // NOLINT
   Value(const Bytes32& value) : storage_(Bytes(value.begin(), value.end())) {}  // NOLINT
-  Value(std::string value) : storage_(std::move(value)) {}  // NOLINT
-  Value(std::string_view value) : storage_(std::string(value)) {}  // NOLINT
+  Value(std::string value) : storage_(std::move(value)) {}                      // NOLINT
+  Value(std::string_view value) : storage_(std::string(value)) {}               // NOLINT
   Value(const char* value) : storage_(std::string(value)) {}  // NOLINT: not a bool
   explicit Value(List value) : storage_(std::move(value)) {}
   /// A list (array or unnamed tuple): Value(std::vector<Value>{1, true, "x"}).
   Value(std::vector<Value> items) : storage_(List{std::move(items), nullptr}) {}  // NOLINT
   /// Built-in integers and bool: bool stays bool, negative numbers are int256, others uint256.
   template <typename T>
-    requires std::integral<T>
-  Value(T value) : storage_(from_integral(value)) {}  // NOLINT
+  requires std::integral<T> Value(T value) : storage_(from_integral(value)) {}  // NOLINT
 
   [[nodiscard]] const Storage& storage() const noexcept { return storage_; }
+  [[nodiscard]] Storage& storage() noexcept { return storage_; }
   [[nodiscard]] bool is_uint() const noexcept { return holds<uint256>(); }
   [[nodiscard]] bool is_int() const noexcept { return holds<int256>(); }
   [[nodiscard]] bool is_bool() const noexcept { return holds<bool>(); }
@@ -86,6 +87,7 @@ class Value {
   [[nodiscard]] std::string_view kind_name() const noexcept;
 
   friend bool operator==(const Value& a, const Value& b);
+  friend std::ostream& operator<<(std::ostream& out, const Value& value);
 
  private:
   template <typename T>
@@ -107,8 +109,13 @@ class Value {
   Storage storage_;
 };
 
-/// Lists compare by items only; names are not compared.
+/// Lists compare by items only; names are not compared. Integers compare by their number,
+/// whether held as uint256 or int256.
 bool operator==(const List& a, const List& b);
+
+/// Readable text for logs and test failures: 5, -3, true, 0xAb.. (checksum), 0x0102, "text",
+/// [a, b].
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 /// A tuple value with named components, in order.
 [[nodiscard]] Value named_tuple(std::vector<std::pair<std::string, Value>> components);

@@ -18,4 +18,10 @@ namespace eth::abi {
 /// A value that does not match the type is a support::ValueError.
 [[nodiscard]] nlohmann::ordered_json to_json(const Type& type, const Value& value);
 
+/// A value of `type` from JSON, the inverse of to_json and the form in which callers give
+/// arguments from configuration: integers as JSON numbers or decimal or "0x" hexadecimal text
+/// ("-5" for intN), addresses and bytes as "0x" hex text, tuples as arrays in component order
+/// or as objects keyed by component names. A mismatch is a support::ValueError naming it.
+[[nodiscard]] Value from_json(const Type& type, const nlohmann::ordered_json& json);
+
 }  // namespace eth::abi
