@@ -246,6 +246,19 @@ TEST_F(StubNode, RequestsAreJsonRpcWithTheirParameters) {
   EXPECT_GT(counted.at("id").get<std::uint64_t>(), sent.at("id").get<std::uint64_t>());
 }
 
+TEST(RpcClient, AnUnusableNodeAddressIsAValueErrorNamingTheMethod) {
+  eth::RpcClient client("ftp://127.0.0.1/rpc?key=sekret");
+  EXPECT_EQ(client.node(), "ftp://127.0.0.1/rpc");
+  try {
+    (void)client.chain_id();
+    FAIL() << "no error";
+  } catch (const support::ValueError& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.rfind("eth_chainId on ftp://127.0.0.1/rpc: ", 0), 0u) << text;
+    EXPECT_EQ(text.find("sekret"), std::string::npos) << text;
+  }
+}
+
 TEST(BlockId, TakesTagsAndNumbersAndRefusesAnythingElse) {
   EXPECT_EQ(eth::BlockId("pending").text(), "pending");
   EXPECT_EQ(eth::BlockId(0).text(), "0x0");
