@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "support/errors.hpp"
@@ -32,6 +30,26 @@ std::size_t line_count(const std::vector<std::vector<std::string>>& batches) {
   std::size_t lines = 0;
   for (const auto& batch : batches) lines += batch.size();
   return lines;
+}
+
+// Reads the whole file into out; 0, or the errno of the failure.
+int read_whole_file(const std::filesystem::path& file, std::string& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[8192];
+  int failure = 0;
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    out.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return failure;
 }
 
 }  // namespace
@@ -141,15 +159,12 @@ void CsvFileWriter::write_data(const std::vector<CsvRow>& rows) {
 }
 
 std::vector<std::string> FileReader::read_data() const {
-  std::ifstream in(file_name_, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  std::string all;
+  if (const int error_number = read_whole_file(file_name_, all); error_number != 0) {
     support::out_line(fmt::format("Failed to open '{}' file:\n\t{}", file_name_.string(),
-                                  os_error_text(errno != 0 ? errno : EIO, file_name_)));
+                                  os_error_text(error_number, file_name_)));
     return {};
   }
-  const std::string all = text.str();
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {

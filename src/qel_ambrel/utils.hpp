@@ -1,5 +1,6 @@
 #pragma once
 /// Shared helpers: the text builder, the process's background task pool, map and wallet helpers.
+/// The service session and the file writers and readers come with it.
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "qel_ambrel/file_io.hpp"
+#include "qel_ambrel/server_session.hpp"
 #include "qel_ambrel/utilities/thread_pool.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"

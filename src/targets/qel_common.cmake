@@ -2,7 +2,12 @@
 set(QEL_COMMON_SOURCES
   qel_market/tokens.cpp
   qel_market/token_utility.cpp
+  qel_realms/interfaces/blockchain.cpp
   qel_realms/interfaces/chain.cpp
+  qel_realms/interfaces/gas_units.cpp
+  qel_realms/interfaces/multicall.cpp
+  qel_realms/interfaces/node_ring.cpp
+  qel_realms/interfaces/pacing.cpp
   qel_ambrel/file_io.cpp
   qel_ambrel/qel_discord/discord_interface.cpp
   qel_ambrel/server_session.cpp

@@ -10,6 +10,7 @@
 #include "support/clock.hpp"
 #include "support/log.hpp"
 #include "support/pytext.hpp"
+#include "support/settings.hpp"
 
 namespace qel {
 namespace detail {
@@ -387,6 +388,15 @@ std::string notes_part(const TaskRecord& record) {
   return record.notes ? "\n    Notes: " + *record.notes : std::string();
 }
 
+// Read once, so that a report made while the process ends needs no settings.
+std::chrono::milliseconds webhook_timeout() {
+  try {
+    return support::settings().timeout(support::Service::webhook);
+  } catch (const support::Error&) {
+    return std::chrono::seconds(15);  // the webhook default when no settings can be read
+  }
+}
+
 std::optional<support::Secret> errors_webhook_from_environment() {
   const char* value = std::getenv("DISCORD_WEBHOOK_FOR_ERRORS");
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -428,7 +438,8 @@ WebHookManagedThreadPoolExecutor::WebHookManagedThreadPoolExecutor(PoolOptions o
                           report(failure_text(record, error));
                         },
                         [this](const TaskRecord& record) { report(timeout_text(record)); }}),
-      webhook_url_(errors_webhook_from_environment()) {}
+      webhook_url_(errors_webhook_from_environment()),
+      webhook_timeout_(webhook_timeout()) {}
 
 // The callbacks read this object's webhook address: the manager must end before it goes.
 WebHookManagedThreadPoolExecutor::~WebHookManagedThreadPoolExecutor() { shutdown(true); }
@@ -437,7 +448,7 @@ void WebHookManagedThreadPoolExecutor::report(const std::string& text) const {
   support::out_line(text);
   if (!webhook_url_) return;
   try {
-    DiscordInterface::send_msg_to_channel(webhook_url_->reveal(), text);
+    DiscordInterface::send_msg_to_channel(webhook_url_->reveal(), text, webhook_timeout_);
   } catch (const std::exception& error) {
     support::err_trace(error);
   }

@@ -246,7 +246,8 @@ class ManagedThreadPoolExecutor {
 };
 
 /// The pool the system uses: prints its reports and posts time-outs and failures to the
-/// Discord webhook named by DISCORD_WEBHOOK_FOR_ERRORS (read once, at construction).
+/// Discord webhook named by DISCORD_WEBHOOK_FOR_ERRORS (read once, at construction, with the
+/// settings' webhook time-out).
 class WebHookManagedThreadPoolExecutor : public ManagedThreadPoolExecutor {
  public:
   explicit WebHookManagedThreadPoolExecutor(PoolOptions options = {});
@@ -263,6 +264,7 @@ class WebHookManagedThreadPoolExecutor : public ManagedThreadPoolExecutor {
   void report(const std::string& text) const;
 
   std::optional<support::Secret> webhook_url_;
+  std::chrono::milliseconds webhook_timeout_;
 };
 
 }  // namespace qel

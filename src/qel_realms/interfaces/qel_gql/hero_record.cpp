@@ -1,0 +1,174 @@
+#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
+
+#include "qel_ambrel/game_data.hpp"
+#include "qel_heroes/heroes.hpp"
+#include "qel_realms/interfaces/qel_gql/values.hpp"
+#include "support/errors.hpp"
+#include "support/json.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace qel {
+namespace {
+
+using nlohmann::ordered_json;
+
+// Skills come in tenths; the growth chances in hundredths, in the order the API lists them.
+constexpr std::array<std::string_view, 4> kProfessionSkills{"mining", "gardening", "fishing",
+                                                            "foraging"};
+constexpr std::array<std::string_view, 16> kGrowthFields{
+    "strengthGrowthP",  "strengthGrowthS",  "dexterityGrowthP",    "dexterityGrowthS",
+    "agilityGrowthP",   "agilityGrowthS",   "vitalityGrowthP",     "vitalityGrowthS",
+    "enduranceGrowthP", "enduranceGrowthS", "intelligenceGrowthP", "intelligenceGrowthS",
+    "wisdomGrowthP",    "wisdomGrowthS",    "luckGrowthP",         "luckGrowthS"};
+
+const ordered_json& required(const ordered_json& hero, std::string_view key) {
+  const auto found = hero.find(key);
+  if (found == hero.end()) {
+    throw support::KeyError(fmt::format("Hero map without '{}'", key));
+  }
+  return *found;
+}
+
+ordered_json value_or_null(const ordered_json& map, std::string_view key) {
+  if (!map.is_object()) return nullptr;
+  const auto found = map.find(key);
+  return found == map.end() ? ordered_json(nullptr) : *found;
+}
+
+// Divides each field by the divisor; the first missing field ends the scaling (owner queries
+// carry the skills but no growth fields).
+template <std::size_t N>
+bool scale_fields(ordered_json& hero, const std::array<std::string_view, N>& keys, double divisor) {
+  for (const std::string_view key : keys) {
+    const auto found = hero.find(key);
+    if (found == hero.end()) return false;
+    *found = gql::number_value(*found, key) / divisor;
+  }
+  return true;
+}
+
+// A parent arrives as {"id": ...}, null, or already as a number.
+void clean_parent(ordered_json& hero, std::string_view key) {
+  const auto found = hero.find(key);
+  if (found == hero.end()) return;
+  const ordered_json id = found->is_object() ? value_or_null(*found, "id") : *found;
+  *found = gql::is_blank(id) ? ordered_json(nullptr) : gql::whole_number(id);
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The API writes addresses in lower case, the graveyard list in checksum form.
+bool is_graveyard(const ordered_json& address) {
+  if (!address.is_string()) return false;
+  const std::string wanted = lower(address.get<std::string>());
+  const auto graveyard = QelGame::graveyard_addresses();
+  return std::any_of(graveyard.begin(), graveyard.end(),
+                     [&](const std::string& dead) { return lower(dead) == wanted; });
+}
+
+void split_owner(ordered_json& hero) {
+  ordered_json owner = value_or_null(hero, "owner");
+  hero.erase("owner");
+  hero["user_address"] = value_or_null(owner, "id");
+  hero["alive"] = !is_graveyard(hero["user_address"]);
+  hero["user_name"] = value_or_null(owner, "name");
+}
+
+// The gene number as decimal text, or empty when the map has none.
+std::string gene_text(const ordered_json& hero, std::string_view key) {
+  const auto found = hero.find(key);
+  if (found == hero.end() || found->is_null() ||
+      (found->is_string() && found->get_ref<const std::string&>().empty())) {
+    return {};
+  }
+  return support::integer_text(*found);
+}
+
+void merge(ordered_json& hero, const ordered_json& decoded) {
+  for (const auto& [key, value] : decoded.items()) hero[key] = value;
+}
+
+void set_names(ordered_json& hero) {
+  if (hero.contains("firstNameId")) return;
+  const auto id_of = [&](std::string_view key) {
+    const ordered_json id = value_or_null(hero, key);
+    return id.is_null() ? id : gql::whole_number(id);
+  };
+  hero["firstNameId"] = id_of("firstName");
+  hero["lastNameId"] = id_of("lastName");
+  const ordered_json gender = value_or_null(hero, "gender");
+  if (hero["firstNameId"].is_null() || hero["lastNameId"].is_null() || !gender.is_array() ||
+      gender.empty() || !gender[0].is_string()) {
+    return;
+  }
+  const auto [first, last] =
+      QelGame::get_hero_name(hero["firstNameId"].get<std::int64_t>(),
+                             hero["lastNameId"].get<std::int64_t>(), gender[0] == "Male");
+  hero["firstName"] = first;
+  hero["lastName"] = last;
+}
+
+}  // namespace
+
+HeroRecord::HeroRecord(ordered_json&& cleaned)
+    : map_(std::make_unique<ordered_json>(std::move(cleaned))) {}
+HeroRecord::HeroRecord(const HeroRecord& other)
+    : map_(std::make_unique<ordered_json>(*other.map_)) {}
+HeroRecord::HeroRecord(HeroRecord&& other) noexcept = default;
+HeroRecord& HeroRecord::operator=(const HeroRecord& other) {
+  if (this != &other) map_ = std::make_unique<ordered_json>(*other.map_);
+  return *this;
+}
+HeroRecord& HeroRecord::operator=(HeroRecord&& other) noexcept = default;
+HeroRecord::~HeroRecord() = default;
+
+void clean_hero_genes(ordered_json& hero) {
+  add_xp_required_for_next_level(hero);
+  const std::string stat_genes = gene_text(hero, "statGenes");
+  if (!stat_genes.empty()) merge(hero, QelGame::parse_stat_genes(stat_genes));
+  const ordered_json four_nones = ordered_json::array({nullptr, nullptr, nullptr, nullptr});
+  const ordered_json valid = value_or_null(hero, "hasValidCraftingGenes");
+  if (valid.is_boolean() && valid.get<bool>()) {
+    hero["statsUnknown1"] = four_nones;
+    hero["statsUnknown2"] = four_nones;
+  } else {
+    hero["crafting1"] = four_nones;
+    hero["crafting2"] = four_nones;
+  }
+  if (!stat_genes.empty()) add_stat_details(hero);
+  const std::string visual_genes = gene_text(hero, "visualGenes");
+  if (!visual_genes.empty()) merge(hero, QelGame::parse_visual_genes(visual_genes));
+  set_names(hero);
+  if (!stat_genes.empty() && !visual_genes.empty()) QelGame::add_d_r1_r2_r3_info(hero);
+}
+
+HeroRecord clean_hero(ordered_json&& hero) {
+  if (!hero.is_object()) {
+    throw support::ValueError("A hero from the game API is not a map");
+  }
+  hero["id"] = gql::whole_number(required(hero, "id"));
+  if (scale_fields(hero, kProfessionSkills, 10.0)) scale_fields(hero, kGrowthFields, 100.0);
+  hero["salePrice"] = gql::wei_price(value_or_null(hero, "salePrice"));
+  hero["assistingPrice"] = gql::wei_price(value_or_null(hero, "assistingPrice"));
+  clean_parent(hero, "summonerId");
+  clean_parent(hero, "assistantId");
+  split_owner(hero);
+  clean_hero_genes(hero);
+  const ordered_json pet_id = value_or_null(value_or_null(hero, "pet"), "id");
+  hero["pet_id"] = gql::is_blank(pet_id) ? ordered_json(nullptr) : gql::whole_number(pet_id);
+  return HeroRecord(std::move(hero));
+}
+
+}  // namespace qel

@@ -1,0 +1,48 @@
+#pragma once
+/// A hero map from the game API after cleaning, and the cleaning steps that make one.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+
+namespace qel {
+
+class HeroRecord;
+
+/// Cleans a raw hero map in place and gives it back as a record: ids to whole numbers,
+/// skills and growth scaled, prices in whole tokens, the owner split up, genes decoded.
+/// The map is taken by rvalue so that a record's own map can only go through it again by an
+/// explicit move; scaling twice would divide the skills twice. A missing `id` or `level` (or a
+/// key the gene step needs) raises.
+[[nodiscard]] HeroRecord clean_hero(nlohmann::ordered_json&& hero);
+
+/// The gene, experience and name steps of cleaning, in place. Running them again on the same
+/// map sets the same values.
+void clean_hero_genes(nlohmann::ordered_json& hero);
+
+/// A cleaned hero map. Only `clean_hero` makes one, so holding a HeroRecord means the map was
+/// cleaned exactly once. Callers read and add keys through `json()`.
+class HeroRecord {
+ public:
+  HeroRecord(const HeroRecord& other);
+  HeroRecord(HeroRecord&& other) noexcept;
+  HeroRecord& operator=(const HeroRecord& other);
+  HeroRecord& operator=(HeroRecord&& other) noexcept;
+  ~HeroRecord();
+
+  /// The map; a moved-from record has none and must not be read.
+  [[nodiscard]] const nlohmann::ordered_json& json() const noexcept { return *map_; }
+  [[nodiscard]] nlohmann::ordered_json& json() noexcept { return *map_; }
+  [[nodiscard]] const nlohmann::ordered_json& operator*() const noexcept { return *map_; }
+  [[nodiscard]] nlohmann::ordered_json& operator*() noexcept { return *map_; }
+  [[nodiscard]] const nlohmann::ordered_json* operator->() const noexcept { return map_.get(); }
+  [[nodiscard]] nlohmann::ordered_json* operator->() noexcept { return map_.get(); }
+
+ private:
+  friend HeroRecord clean_hero(nlohmann::ordered_json&& hero);
+  explicit HeroRecord(nlohmann::ordered_json&& cleaned);
+
+  std::unique_ptr<nlohmann::ordered_json> map_;
+};
+
+}  // namespace qel

@@ -1,0 +1,77 @@
+#include "qel_realms/interfaces/qel_gql/names.hpp"
+
+#include "qel_realms/interfaces/qel_gql/query_text.hpp"
+#include "qel_realms/interfaces/qel_graphql.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace qel::gql {
+
+std::optional<Names> get_names(const Endpoint& where,
+                               const std::vector<std::string>& user_addresses) {
+  const auto text = checked([&] {
+    GraphQlInterface::Filters filters;
+    for (std::size_t i = 0; i < user_addresses.size(); ++i) {
+      filters.emplace_back("a" + std::to_string(i),
+                           "first:1,where:{owner:" + quoted_address(user_addresses[i]) + "}");
+    }
+    return fragment_query_text(filters, "profiles", "Profile", "{id,name}");
+  });
+  if (!text) return std::nullopt;
+  const auto data = post_query(where, *text);
+  if (!data) return std::nullopt;
+  return checked([&] {
+    Names names;
+    for (std::size_t i = 0; i < user_addresses.size(); ++i) {
+      const auto member = data->find("a" + std::to_string(i));
+      std::string name;
+      if (member != data->end() && member->is_array() && !member->empty()) {
+        const auto& profile = member->front();
+        if (profile.is_object() && profile.contains("name") && profile["name"].is_string()) {
+          name = profile["name"].get<std::string>();
+        }
+      }
+      names[user_addresses[i]] = name;
+    }
+    return names;
+  });
+}
+
+struct NamesLookup::State {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  std::optional<Names> names;
+};
+
+NamesLookup::NamesLookup(Endpoint where, std::vector<std::string> user_addresses)
+    : state_(std::make_shared<State>()) {
+  // Detached on purpose: the caller waits one second at most and the query has its own
+  // bounded time-out; the thread owns everything it touches.
+  std::thread([state = state_, where = std::move(where),
+               addresses = std::move(user_addresses)]() noexcept {
+    std::optional<Names> names;
+    try {
+      names = get_names(where, addresses);
+    } catch (...) {  // get_names warns of its own failures; nothing else may escape a thread
+    }
+    const std::lock_guard lock(state->mutex);
+    state->names = std::move(names);
+    state->done = true;
+    state->done_signal.notify_all();
+  }).detach();
+}
+
+std::optional<Names> NamesLookup::wait_for(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  if (!state_->done_signal.wait_for(lock, limit, [&] { return state_->done; })) {
+    return std::nullopt;
+  }
+  return state_->names;
+}
+
+}  // namespace qel::gql

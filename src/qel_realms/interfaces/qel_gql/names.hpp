@@ -1,0 +1,36 @@
+#pragma once
+/// Profile names of owners, fetched on the caller's thread or alongside another query.
+
+#include "qel_realms/interfaces/qel_gql/transport.hpp"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel::gql {
+
+using Names = std::map<std::string, std::string>;
+
+/// Each address's first profile name, "" without one; none when the query fails or an address
+/// is refused.
+[[nodiscard]] std::optional<Names> get_names(const Endpoint& where,
+                                             const std::vector<std::string>& user_addresses);
+
+/// The profile query running on a thread of its own. The thread shares only this object's
+/// state (held by a shared pointer) and copies of its inputs, so a caller that stops waiting
+/// leaves nothing behind that the thread could touch.
+class NamesLookup {
+ public:
+  NamesLookup(Endpoint where, std::vector<std::string> user_addresses);
+
+  /// Waits at most `limit` for the names; none when they failed or have not arrived.
+  [[nodiscard]] std::optional<Names> wait_for(std::chrono::milliseconds limit) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace qel::gql

@@ -1,0 +1,79 @@
+#include "qel_realms/interfaces/qel_gql/query_text.hpp"
+#include "qel_realms/interfaces/qel_gql/transport.hpp"
+#include "qel_realms/interfaces/qel_gql/values.hpp"
+#include "qel_realms/interfaces/qel_graphql.hpp"
+#include "support/clock.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace qel {
+namespace {
+
+using nlohmann::ordered_json;
+using Pets = GraphQlInterface::Pets;
+
+// Six hours: pets that get hungry within a quest pass are fed in that pass.
+constexpr double kDefaultHungryWindow = 21600;
+
+// How pet records name the realm; a missing chain counts as the second realm.
+std::string_view realm_text(std::optional<Chain> chain) {
+  if (chain == Chain::QelChain) return "CRY";
+  if (chain == Chain::Harmony) return "SER1";
+  return "SER2";
+}
+
+}  // namespace
+
+const std::vector<std::string>& Pets::pet_fields() {
+  static const std::vector<std::string> fields{"id",
+                                               "originId",
+                                               "name",
+                                               "season",
+                                               "eggType",
+                                               "rarity",
+                                               "element",
+                                               "appearance",
+                                               "bonusCount",
+                                               "profBonus",
+                                               "profBonusScalar",
+                                               "craftBonus",
+                                               "craftBonusScalar",
+                                               "combatBonus",
+                                               "combatBonusScalar",
+                                               "background",
+                                               "shiny",
+                                               "hungryAt",
+                                               "salePrice",
+                                               "owner{id,name}",
+                                               "currentRealm",
+                                               "equippedTo{id}"};
+  return fields;
+}
+
+std::optional<std::vector<std::uint64_t>> Pets::get_hungry_ids(
+    std::string_view user_address, std::optional<Chain> chain,
+    std::optional<double> max_time_remaining) {
+  const auto text = gql::checked([&] {
+    const double window = max_time_remaining.value_or(kDefaultHungryWindow);
+    const auto end = static_cast<std::int64_t>(support::current_clock().unix_time() + window);
+    return "{pets(orderBy:hungryAt,orderDirection:asc,where:{hungryAt_not:0,hungryAt_lte:" +
+           std::to_string(end) + ",owner:" + gql::quoted_address(user_address) +
+           ",currentRealm:" + gql::quoted(realm_text(chain)) + "}){id,hungryAt,currentRealm}}";
+  });
+  if (!text) return std::nullopt;
+  const auto data = query(*text);
+  if (!data) return std::nullopt;
+  return gql::checked([&] {
+    std::vector<std::uint64_t> ids;
+    const auto pets = data->find("pets");
+    if (pets == data->end() || !pets->is_array()) return ids;
+    for (const ordered_json& pet : *pets) {
+      ids.push_back(gql::id_number(pet.at("id")));
+    }
+    return ids;
+  });
+}
+
+}  // namespace qel

@@ -1,0 +1,54 @@
+#include "qel_realms/interfaces/qel_gql/transport.hpp"
+
+#include "qel_realms/interfaces/qel_graphql.hpp"
+#include "support/errors.hpp"
+#include "support/http.hpp"
+#include "support/json.hpp"
+#include "support/log.hpp"
+#include "support/settings.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+namespace qel::gql {
+
+using nlohmann::ordered_json;
+
+Endpoint endpoint(std::optional<std::chrono::milliseconds> timeout) {
+  const support::Settings& settings = support::settings();
+  std::string url = settings.text(GraphQlInterface::kEndpointSetting);
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return {url + "/graphql", timeout.value_or(settings.timeout(support::Service::game_api))};
+}
+
+std::optional<ordered_json> post_query(const Endpoint& where, std::string_view text) noexcept {
+  try {
+    const ordered_json body{{"query", text}};
+    const auto reply = support::http::post_json(
+        where.url, body.dump(), support::http::RequestOptions().with_timeout(where.timeout));
+    ordered_json parsed = support::parse_json(reply.body);
+    if (!parsed.is_object()) {
+      throw support::ValueError(
+          fmt::format("Reply of {} is not a JSON object", support::http::redact_url(where.url)));
+    }
+    const auto data = parsed.find("data");
+    if (data == parsed.end() || data->is_null()) return std::nullopt;
+    if (!data->is_object()) {
+      throw support::ValueError(fmt::format("Reply of {} holds data that is not a map",
+                                            support::http::redact_url(where.url)));
+    }
+    return std::move(*data);
+  } catch (const std::exception& error) {
+    warn(error);
+    return std::nullopt;
+  }
+}
+
+void warn(const std::exception& error) noexcept {
+  try {
+    support::out_line(fmt::format("Warning: {}", error.what()));
+  } catch (...) {  // nothing left to report with
+  }
+}
+
+}  // namespace qel::gql

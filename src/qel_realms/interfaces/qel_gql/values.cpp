@@ -1,0 +1,74 @@
+#include "qel_realms/interfaces/qel_gql/values.hpp"
+
+#include "support/errors.hpp"
+#include "support/json.hpp"
+#include "support/pytext.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace qel::gql {
+
+using nlohmann::ordered_json;
+
+ordered_json whole_number(const ordered_json& value) {
+  return support::make_integer(support::integer_text(value));
+}
+
+std::uint64_t id_number(const ordered_json& value) {
+  const ordered_json number = whole_number(value);
+  if (!number.is_number_integer() || (number.is_number_integer() && number < 0)) {
+    throw support::ValueError(
+        fmt::format("Invalid id {}: not a whole number of 64 bits", support::py::repr(value)));
+  }
+  return number.get<std::uint64_t>();
+}
+
+double number_value(const ordered_json& value, std::string_view key) {
+  if (value.is_number()) return value.get<double>();
+  if (support::is_big_integer(value)) return shifted(value, 0);
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end == text.c_str() + text.size() && errno == 0) return number;
+  }
+  throw support::ValueError(
+      fmt::format("Invalid value of '{}': {} is not a number", key, support::py::repr(value)));
+}
+
+bool is_blank(const ordered_json& value) noexcept {
+  if (value.is_null()) return true;
+  // nlohmann's empty() is false for every text, so texts are asked directly.
+  if (value.is_string()) return value.get_ref<const std::string&>().empty();
+  if (value.is_object() || value.is_array()) return value.empty();
+  if (value.is_number()) return value == 0;
+  return false;
+}
+
+double shifted(const ordered_json& integer, int decimals) {
+  std::string digits = support::integer_text(integer);
+  std::string sign;
+  if (!digits.empty() && digits.front() == '-') {
+    sign = "-";
+    digits.erase(0, 1);
+  }
+  const auto places = static_cast<std::size_t>(decimals);
+  if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+  const std::string text =
+      sign + digits.substr(0, digits.size() - places) + "." + digits.substr(digits.size() - places);
+  // strtod rounds the exact decimal correctly, as an exact integer division would.
+  return std::strtod(text.c_str(), nullptr);
+}
+
+ordered_json wei_price(const ordered_json& value) {
+  if (is_blank(value)) return nullptr;
+  return support::py::round(shifted(value, 18), 3);
+}
+
+}  // namespace qel::gql

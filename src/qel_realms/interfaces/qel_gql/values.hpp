@@ -1,0 +1,31 @@
+#pragma once
+/// Readers of the game API's values, which come as numbers or as numeric texts.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string_view>
+
+namespace qel::gql {
+
+/// A whole number from a number or a text of digits, kept exact at any size; ValueError
+/// otherwise.
+[[nodiscard]] nlohmann::ordered_json whole_number(const nlohmann::ordered_json& value);
+
+/// An id that fits in 64 bits, from a number or a text of digits; ValueError otherwise.
+[[nodiscard]] std::uint64_t id_number(const nlohmann::ordered_json& value);
+
+/// A number from a number or a numeric text; ValueError naming the key otherwise.
+[[nodiscard]] double number_value(const nlohmann::ordered_json& value, std::string_view key);
+
+/// True for the values that mean "nothing here": null, "", 0, an empty map or list.
+[[nodiscard]] bool is_blank(const nlohmann::ordered_json& value) noexcept;
+
+/// An integer amount divided by 10^decimals, correctly rounded to the nearest double.
+[[nodiscard]] double shifted(const nlohmann::ordered_json& integer, int decimals);
+
+/// A wei amount (number or text) as whole tokens rounded to 3 places (halves to even); null
+/// when the value is null, "" or the number 0.
+[[nodiscard]] nlohmann::ordered_json wei_price(const nlohmann::ordered_json& value);
+
+}  // namespace qel::gql

@@ -1,0 +1,151 @@
+#pragma once
+/// The game's GraphQL API: query transport, profile names, heroes, pets and bazaar prices.
+///
+/// No read raises: a failure of any kind (no connection, time-out, a reply that is not JSON, a
+/// refused id or address) prints "Warning: <error>" on standard output and gives none. Values
+/// are checked before they go into a query text, so a refused one sends nothing.
+
+#include "eth/uint256.hpp"
+#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
+#include "qel_realms/interfaces/qel_gql/query_text.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qel {
+
+/// Classes of class-level operations over the game API; nothing is kept between calls.
+class GraphQlInterface {
+ public:
+  GraphQlInterface() = delete;
+
+  using Json = nlohmann::ordered_json;
+  /// A request's time-out; none takes the "timeouts.game_api" setting (30 s by default).
+  using Timeout = std::optional<std::chrono::milliseconds>;
+  /// Alias name to argument text, in query order.
+  using Filters = std::vector<std::pair<std::string, std::string>>;
+
+  /// The setting holding the API's address; requests go to its "/graphql" path.
+  static constexpr std::string_view kEndpointSetting = "game_api.endpoint";
+
+  /// Posts {"query": text} and gives the reply's "data" map (none when it is missing or null).
+  [[nodiscard]] static std::optional<Json> query(std::string_view text, Timeout timeout = {});
+
+  /// One query with an aliased sub-query of `field` per filter, all selecting the fragment
+  /// (a selection in braces) on type `field_type`; its data map has one member per alias.
+  [[nodiscard]] static std::optional<Json> query_by_fragment(const Filters& filters,
+                                                             std::string_view field,
+                                                             std::string_view field_type,
+                                                             std::string_view fragment);
+
+  /// Player profiles.
+  class Profile {
+   public:
+    Profile() = delete;
+    /// Each address's profile name ("" without a profile), keyed by the address as given.
+    [[nodiscard]] static std::optional<std::map<std::string, std::string>> get_names(
+        const std::vector<std::string>& user_addresses);
+  };
+
+  /// Heroes, as cleaned records.
+  class Hero {
+   public:
+    Hero() = delete;
+
+    /// Hero ids one query may ask for.
+    static constexpr std::size_t MAX_HEROES_PER_QUERY = 1000;
+
+    /// The fields of the queries by id and id list.
+    [[nodiscard]] static const std::vector<std::string>& default_fields();
+    /// The fields of the query by owners.
+    [[nodiscard]] static const std::vector<std::string>& owner_fields();
+
+    [[nodiscard]] static std::optional<HeroRecord> get(
+        const gql::QueryId& hero_id, const std::vector<std::string>& extra_fields = {});
+
+    /// Heroes in the API's order, 1,000 ids to a query; ids the API does not know are absent.
+    /// `filters` is argument text added inside the where object (beginning with ","); none
+    /// when any of the queries fails.
+    [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_list(
+        const std::vector<gql::QueryId>& hero_id_list, Timeout timeout = {},
+        std::string_view filters = {},
+        const std::optional<std::vector<std::string>>& hero_fields = std::nullopt,
+        const std::vector<std::string>& extra_fields = {});
+
+    /// Every hero owned by any of the addresses, only those on `chain` when one is given, in
+    /// one query; the owners' profile names are fetched alongside and waited for one second
+    /// (`user_name` is none for an owner whose name has not arrived).
+    [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_by_users(
+        const std::vector<std::string>& user_addresses, std::optional<Chain> chain = std::nullopt,
+        Timeout timeout = {}, const std::vector<std::string>& extra_fields = {});
+    [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_heroes_by_user(
+        const std::string& user_address, std::optional<Chain> chain = std::nullopt,
+        Timeout timeout = {}, const std::vector<std::string>& extra_fields = {});
+
+    /// See clean_hero: the map is taken by rvalue and comes back as a record.
+    [[nodiscard]] static HeroRecord clean(Json&& hero) { return clean_hero(std::move(hero)); }
+    /// See clean_hero_genes.
+    static void clean_genes(Json& hero) { clean_hero_genes(hero); }
+  };
+
+  /// Pets.
+  class Pets {
+   public:
+    Pets() = delete;
+
+    /// The 22 fields of a pet query.
+    [[nodiscard]] static const std::vector<std::string>& pet_fields();
+
+    /// Ids of the wallet's pets on the chain that are hungry now or within
+    /// `max_time_remaining` seconds (21,600 when none), soonest first.
+    [[nodiscard]] static std::optional<std::vector<std::uint64_t>> get_hungry_ids(
+        std::string_view user_address, std::optional<Chain> chain,
+        std::optional<double> max_time_remaining = std::nullopt);
+  };
+
+  /// Bazaar orders and price tables.
+  class Bazaar {
+   public:
+    Bazaar() = delete;
+
+    /// A token contract as the by-token query names it: its on-chain symbol and address.
+    struct TokenContract {
+      std::string symbol;
+      std::string address;
+    };
+    /// Checksum contract address to a price in whole currency units per order unit.
+    using PriceTable = std::map<std::string, double>;
+    /// One open order.
+    struct Order {
+      bool is_buy = false;
+      eth::uint256 qty;
+      double price = 0.0;
+    };
+
+    static constexpr std::size_t kPageSize = 1000;
+
+    /// Cheapest price to buy (fee added) or best price to sell (fee taken off) of every token
+    /// with an open order on the chain; `token_contracts` is not used. Empty when a page fails.
+    [[nodiscard]] static PriceTable get_prices(Chain chain,
+                                               const std::vector<TokenContract>& token_contracts,
+                                               bool buy, double fee_percent);
+    /// The same table from one aliased sub-query per token.
+    [[nodiscard]] static PriceTable get_prices_by_fragment(
+        Chain chain, const std::vector<TokenContract>& token_contracts, bool buy,
+        double fee_percent);
+    /// Every open order of the token, highest price first; empty on failure.
+    [[nodiscard]] static std::vector<Order> get_orders(bool buy, std::string_view token_address);
+  };
+};
+
+}  // namespace qel

@@ -1,0 +1,54 @@
+#pragma once
+/// Test helpers for contract data packs: a scratch data folder pointed at by the settings.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/settings.hpp"
+
+namespace qel::test {
+
+/// The repository's own data folder.
+inline std::filesystem::path shipped_data_dir() {
+  return std::filesystem::path(PELK_SOURCE_DIR) / "data";
+}
+
+/// A fresh data folder under the test temp folder, made the "data_dir" setting while alive.
+class ContractDataDir {
+ public:
+  explicit ContractDataDir(const std::string& name)
+      : root_(std::filesystem::path(testing::TempDir()) / ("pelk_contract_data_" + name)),
+        settings_(support::Settings(nlohmann::ordered_json{{"data_dir", root_.string()}})) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "realms");
+    std::filesystem::create_directories(root_ / "abi");
+  }
+  ~ContractDataDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ContractDataDir(const ContractDataDir&) = delete;
+  ContractDataDir& operator=(const ContractDataDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& root() const noexcept { return root_; }
+  /// Writes a file under the folder ("realms/cv.json").
+  void write(const std::string& file, const std::string& content) const {
+    std::ofstream(root_ / file, std::ios::binary) << content;
+  }
+  /// Copies one of the repository's ABI files into the folder.
+  void copy_shipped_abi(const std::string& name) const {
+    std::filesystem::copy_file(shipped_data_dir() / "abi" / (name + ".json"),
+                               root_ / "abi" / (name + ".json"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private:
+  std::filesystem::path root_;
+  support::ScopedSettings settings_;
+};
+
+}  // namespace qel::test
