@@ -103,7 +103,9 @@ std::optional<Bytes> revert_data(const json& error) {
   auto text = clean_node_text(message->get_ref<const std::string&>());
   if (reverts == Reverts::contract_logic && is_revert(code_value, text)) {
     const auto data = revert_data(error);
-    if (data && !data->empty()) throw abi::revert_error(*data);
+    // The reason is the contract's text: kept on one line and short, like a node's message.
+    if (data && !data->empty())
+      throw support::ContractLogicError(clean_node_text(abi::revert_message(*data)));
     throw support::ContractLogicError(text);
   }
   auto full = with_context(context, fmt::format("node error {}: {}", code_value, text));

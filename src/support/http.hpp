@@ -2,6 +2,7 @@
 /// HTTP(S) client: cookie sessions, form and JSON posts, bounded time-outs, redirect control.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct RequestOptions {
   /// Extra headers (e.g. "Referer"); a header named here replaces the client's own.
   Pairs headers;
   Redirects redirects = Redirects::follow;
+  /// A reply body (after decompression) longer than this fails the request with a ValueError
+  /// as soon as it is exceeded, so that a hostile peer cannot fill the memory.
+  std::optional<std::size_t> max_body;
 
   RequestOptions& with_timeout(std::chrono::milliseconds wait) {
     timeout = wait;
@@ -45,6 +49,10 @@ struct RequestOptions {
   }
   RequestOptions& with_redirects(Redirects policy) {
     redirects = policy;
+    return *this;
+  }
+  RequestOptions& with_max_body(std::size_t bytes) {
+    max_body = bytes;
     return *this;
   }
 };

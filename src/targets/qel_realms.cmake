@@ -6,6 +6,7 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/qel_gql/hero_record.cpp
   qel_realms/interfaces/qel_gql/heroes.cpp
   qel_realms/interfaces/qel_gql/names.cpp
+  qel_realms/interfaces/qel_gql/pet_record.cpp
   qel_realms/interfaces/qel_gql/pets.cpp
   qel_realms/interfaces/qel_gql/query_text.cpp
   qel_realms/interfaces/qel_gql/transport.cpp

@@ -2,6 +2,7 @@
 #include "support/http.hpp"
 #include "support/http_stub.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -377,6 +378,30 @@ TEST(HttpClient, UnusableRequestsAreValueErrors) {
     EXPECT_EQ(text.rfind(said, 0), 0u) << text;
   }
   EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST(HttpClient, ReplyBodyPastItsLimitFailsTheRequest) {
+  HttpStub stub;
+  stub.on("GET", "/big", StubReply::text(std::string(100'000, 'x')));
+  Session session(5s);
+  const struct {
+    std::size_t limit;
+    bool refused;
+  } cases[] = {{99'999, true}, {100'000, false}, {0, true}};  // one byte short, exactly, none
+  for (const auto& [limit, refused] : cases) {
+    SCOPED_TRACE(limit);
+    const auto options = RequestOptions().with_max_body(limit);
+    if (refused) {
+      EXPECT_NE(error_text<support::ValueError>([&] {
+                  (void)session.get(stub.url("/big"), options);
+                }).find(fmt::format("reply body larger than {} bytes", limit)),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(session.get(stub.url("/big"), options).body.size(), 100'000u);
+    }
+  }
+  // The session stays usable after a refused reply.
+  EXPECT_EQ(session.get(stub.url("/big")).body.size(), 100'000u);
 }
 
 TEST(HttpClient, SessionsOnSeparateThreadsKeepTheirOwnCookies) {
