@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "qel_ambrel/utilities/origin.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
@@ -28,8 +27,8 @@ bool is_continuation_byte(char c) noexcept {
 }
 
 // The address as error texts may show it: a webhook's path carries its token.
-std::string safe_webhook_text(std::string_view url) {
-  const auto origin = url_origin(url);
+std::string safe_webhook_text(const std::string& url) {
+  const auto origin = support::http::origin(url);
   return (origin.empty() ? std::string("(not an address)") : origin) + "/<webhook>";
 }
 
