@@ -97,7 +97,10 @@ milliseconds webhook_timeout(std::optional<milliseconds> timeout) {
 
 void send_relay(std::uint64_t channel_id, const support::Secret& token, std::string relay_text) {
   const auto base = support::settings().text("discord.api_base");
-  std::string url = base;
+  std::string url;
+  // Room for the whole address up front: growing it would leave copies of the token behind.
+  url.reserve(base.size() + token.size() + 64);
+  url = base;
   if (!url.ends_with('/')) url += '/';
   url += fmt::format("webhooks/{}/", channel_id);
   url += token.reveal();
@@ -105,7 +108,7 @@ void send_relay(std::uint64_t channel_id, const support::Secret& token, std::str
   // The address holds the token: wipe it however the post ends.
   struct Wipe {
     std::string& text;
-    ~Wipe() { support::secure_wipe(text.data(), text.size()); }
+    ~Wipe() { support::secure_wipe(text.data(), text.capacity()); }
   } wipe{url};
   nlohmann::ordered_json message = {{"content", std::move(relay_text)}};
   const auto reply = post_to_webhook(url, support::py::dumps(message), webhook_timeout({}));
