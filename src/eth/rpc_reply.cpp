@@ -26,6 +26,14 @@ std::string shown(const json& value) {
   return fmt::format("a JSON {}", value.type_name());
 }
 
+/// A reply's id for an error text. Only a plain value is written out: a hostile node may nest
+/// an array or object deep enough that writing it would exhaust the stack.
+std::string shown_id(const json& reply, json::const_iterator id) {
+  if (id == reply.end()) return "missing";
+  if (id->is_structured()) return shown(*id);
+  return clean_node_text(id->dump());
+}
+
 [[noreturn]] void bad_field(std::string_view field, std::string_view what, const json& value) {
   throw ValueError(fmt::format("field \"{}\" is not {}: {}", field, what, shown(value)));
 }
@@ -156,10 +164,8 @@ json reply_result(std::string_view text, std::uint64_t id, Reverts reverts,
     raise_error_reply(*error, reverts, context);
   }
   if (!id_matches) {
-    throw ValueError(with_context(
-        context, fmt::format("reply is not for request id {} (id {})", id,
-                             reply_id == reply.end() ? std::string("missing")
-                                                     : clean_node_text(reply_id->dump()))));
+    throw ValueError(with_context(context, fmt::format("reply is not for request id {} (id {})", id,
+                                                       shown_id(reply, reply_id))));
   }
   const auto result = reply.find("result");
   if (result == reply.end()) {

@@ -88,19 +88,6 @@ void append(Slist& list, const std::string& line) {
   return starts("http://") || starts("https://");
 }
 
-// Scheme, host and port of an absolute http(s) address, lower case; empty when it is not one.
-[[nodiscard]] std::string origin_of(const std::string& url) {
-  if (!is_web_address(url)) return {};
-  const UrlHandle handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
-  std::string origin = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
-                       url_part(handle.get(), CURLUPART_HOST) + ":" +
-                       url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  std::transform(origin.begin(), origin.end(), origin.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return origin;
-}
-
 [[nodiscard]] bool is_redirect(int status) noexcept {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -183,9 +170,21 @@ void Reply::raise_for_status() const {
       status, fmt::format("{} {} Error: {} for url: {}", status, side, reason, redact_url(url)));
 }
 
+std::string origin(const std::string& url) {
+  if (!is_web_address(url)) return {};
+  const UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string text = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
+                     url_part(handle.get(), CURLUPART_HOST) + ":" +
+                     url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 bool same_origin(const std::string& a, const std::string& b) {
-  const auto origin = origin_of(a);
-  return !origin.empty() && origin == origin_of(b);
+  const auto first = origin(a);
+  return !first.empty() && first == origin(b);
 }
 
 struct Session::Impl {

@@ -128,6 +128,10 @@ Reply post_json(const std::string& url, std::string json_text, const RequestOpti
 /// The address without user info, query string and fragment: safe for logs and error texts.
 [[nodiscard]] std::string redact_url(std::string_view url);
 
+/// "scheme://host:port" of an absolute http(s) address, in lower case and with the scheme's
+/// default port filled in; empty when the text is no such address. Safe for logs.
+[[nodiscard]] std::string origin(const std::string& url);
+
 /// True when both are absolute http(s) addresses of the same scheme, host and port.
 [[nodiscard]] bool same_origin(const std::string& a, const std::string& b);
 

@@ -478,6 +478,26 @@ TEST(HttpUrl, SameOriginComparesSchemeHostAndPort) {
   }
 }
 
+// The origin is what a log may show of a secret-bearing address (a webhook's path holds its
+// token) and what decides where a password may go.
+TEST(HttpUrl, OriginIsSchemeHostAndPortOnly) {
+  const struct {
+    const char* url;
+    const char* origin;
+  } cases[] = {
+      {"https://discord.example/api/webhooks/9/secret-token?wait=true",
+       "https://discord.example:443"},
+      {"HTTP://User:Pass@Svc.Example/p", "http://svc.example:80"},        // user info dropped
+      {"https://svc.example@evil.example/", "https://evil.example:443"},  // the real host
+      {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080"},
+      {"ftp://svc.example/", ""},  // not a web address
+      {"not an address", ""},
+  };
+  for (const auto& [url, origin] : cases) {
+    EXPECT_EQ(support::http::origin(url), origin) << url;
+  }
+}
+
 TEST(HttpUrl, QueryTextsAreFormEncoded) {
   const struct {
     const char* url;
