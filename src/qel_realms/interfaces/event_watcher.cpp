@@ -71,6 +71,7 @@ class Watcher {
   }
 
   void run() {
+    if (stop_.stop_requested()) return;
     std::optional<std::uint64_t> stored = stored_progress();
     if (!stored || *stored == 0) {
       const auto latest = latest_at_start();
