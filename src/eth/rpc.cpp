@@ -69,13 +69,23 @@ struct RpcClient::Impl {
     const std::uint64_t id = next_id++;
     const json body = {
         {"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
-    const auto reply = session.post_json(
-        url, body.dump(),
-        support::http::RequestOptions().with_redirects(support::http::Redirects::none));
     const auto context = fmt::format("{} on {}", method, node);
+    support::http::Reply reply;
+    try {
+      reply = session.post_json(url, body.dump(),
+                                support::http::RequestOptions()
+                                    .with_redirects(support::http::Redirects::none)
+                                    .with_max_body(rpc::kMaxReplyBytes));
+    } catch (const support::ValueError& error) {
+      // An unusable address or an oversized reply; connection errors pass as they are.
+      throw support::ValueError(fmt::format("{}: {}", context, error.what()));
+    }
     if (!reply.ok()) {
-      throw support::HttpError(reply.status, fmt::format("{}: HTTP {} {}", context, reply.status,
-                                                         rpc::clean_node_text(reply.reason)));
+      // The start of the body often says why (a provider's limit, a bad request).
+      throw support::HttpError(
+          reply.status,
+          fmt::format("{}: HTTP {} {}: {}", context, reply.status,
+                      rpc::clean_node_text(reply.reason), rpc::clean_node_text(reply.body)));
     }
     return rpc::reply_result(reply.body, id, reverts, context);
   }

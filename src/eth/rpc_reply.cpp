@@ -26,6 +26,14 @@ std::string shown(const json& value) {
   return fmt::format("a JSON {}", value.type_name());
 }
 
+/// A reply's id for an error text. Only a plain value is written out: a hostile node may nest
+/// an array or object deep enough that writing it would exhaust the stack.
+std::string shown_id(const json& reply, json::const_iterator id) {
+  if (id == reply.end()) return "missing";
+  if (id->is_structured()) return shown(*id);
+  return clean_node_text(id->dump());
+}
+
 [[noreturn]] void bad_field(std::string_view field, std::string_view what, const json& value) {
   throw ValueError(fmt::format("field \"{}\" is not {}: {}", field, what, shown(value)));
 }
@@ -103,7 +111,9 @@ std::optional<Bytes> revert_data(const json& error) {
   auto text = clean_node_text(message->get_ref<const std::string&>());
   if (reverts == Reverts::contract_logic && is_revert(code_value, text)) {
     const auto data = revert_data(error);
-    if (data && !data->empty()) throw abi::revert_error(*data);
+    // The reason is the contract's text: kept on one line and short, like a node's message.
+    if (data && !data->empty())
+      throw support::ContractLogicError(clean_node_text(abi::revert_message(*data)));
     throw support::ContractLogicError(text);
   }
   auto full = with_context(context, fmt::format("node error {}: {}", code_value, text));
@@ -154,10 +164,8 @@ json reply_result(std::string_view text, std::uint64_t id, Reverts reverts,
     raise_error_reply(*error, reverts, context);
   }
   if (!id_matches) {
-    throw ValueError(with_context(
-        context, fmt::format("reply is not for request id {} (id {})", id,
-                             reply_id == reply.end() ? std::string("missing")
-                                                     : clean_node_text(reply_id->dump()))));
+    throw ValueError(with_context(context, fmt::format("reply is not for request id {} (id {})", id,
+                                                       shown_id(reply, reply_id))));
   }
   const auto result = reply.find("result");
   if (result == reply.end()) {

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include "qel_ambrel/utilities/origin.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 #include "support/settings.hpp"
@@ -63,7 +62,7 @@ bool ServerSession::create() {
 bool ServerSession::sign_in() {
   const Reply form_page = session_->get(host_ + "accounts/login/");
   const std::string& form_url = form_page.url;
-  if (!same_origin(form_url, host_)) {
+  if (!support::http::same_origin(form_url, host_)) {
     support::err_line(
         fmt::format("The sign-in form of {} answered from {}; the password was not sent",
                     support::http::redact_url(host_), support::http::redact_url(form_url)));

@@ -59,19 +59,20 @@ std::string Utils::get_key_by_value(const nlohmann::ordered_json& map,
 WalletKey Utils::create_wallet_key() {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::array<unsigned char, 32> bytes{};
-  std::string hex;
+  // Fixed buffers, wiped after each draw: a growing string would leave copies of the key in
+  // the memory it gives back.
+  std::array<char, 2 + 2 * 32> hex{'0', 'x'};
   for (;;) {
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
       throw support::RuntimeError("the secure random source failed");
     }
-    hex.assign("0x");
-    for (const unsigned char byte : bytes) {
-      hex += kDigits[byte >> 4];
-      hex += kDigits[byte & 0x0F];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      hex[2 + 2 * i] = kDigits[bytes[i] >> 4];
+      hex[3 + 2 * i] = kDigits[bytes[i] & 0x0F];
     }
     support::secure_wipe(bytes.data(), bytes.size());
-    support::Secret secret(std::move(hex));
-    hex.clear();
+    const support::Secret secret(std::string_view(hex.data(), hex.size()));
+    support::secure_wipe(hex.data() + 2, hex.size() - 2);
     try {
       const auto key = eth::PrivateKey::from_secret(secret);
       return WalletKey{key.address().checksum(), key.to_secret()};

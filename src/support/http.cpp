@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
 
 namespace support::http {
@@ -87,26 +88,26 @@ void append(Slist& list, const std::string& line) {
   return starts("http://") || starts("https://");
 }
 
-// Scheme, host and port of an absolute http(s) address, lower case; empty when it is not one.
-[[nodiscard]] std::string origin_of(const std::string& url) {
-  if (!is_web_address(url)) return {};
-  const UrlHandle handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
-  std::string origin = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
-                       url_part(handle.get(), CURLUPART_HOST) + ":" +
-                       url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  std::transform(origin.begin(), origin.end(), origin.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return origin;
-}
-
 [[nodiscard]] bool is_redirect(int status) noexcept {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Where a reply body goes, up to its limit.
+struct BodySink {
+  std::string* body;
+  std::size_t limit;
+  bool too_long = false;
+};
+
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto& sink = *static_cast<BodySink*>(user);
+  const size_t bytes = size * count;
+  if (bytes > sink.limit - sink.body->size()) {
+    sink.too_long = true;
+    return 0;  // a short count makes curl end the transfer
+  }
+  sink.body->append(data, bytes);
+  return bytes;
 }
 
 // Every status line starts a new header block (interim 1xx replies come first).
@@ -169,9 +170,21 @@ void Reply::raise_for_status() const {
       status, fmt::format("{} {} Error: {} for url: {}", status, side, reason, redact_url(url)));
 }
 
+std::string origin(const std::string& url) {
+  if (!is_web_address(url)) return {};
+  const UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string text = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
+                     url_part(handle.get(), CURLUPART_HOST) + ":" +
+                     url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 bool same_origin(const std::string& a, const std::string& b) {
-  const auto origin = origin_of(a);
-  return !origin.empty() && origin == origin_of(b);
+  const auto first = origin(a);
+  return !first.empty() && first == origin(b);
 }
 
 struct Session::Impl {
@@ -199,7 +212,8 @@ struct Session::Impl {
     for (int hop = 0;; ++hop) {
       const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) throw timed_out(method, address, budget);
-      Reply reply = transfer(method, address, body, headers, left, budget);
+      Reply reply = transfer(method, address, body, headers, left, budget,
+                             options.max_body.value_or(std::numeric_limits<std::size_t>::max()));
       if (options.redirects == Redirects::none || !is_redirect(reply.status)) return reply;
       const auto target = reply.location();
       if (!is_web_address(target)) return reply;
@@ -222,9 +236,11 @@ struct Session::Impl {
 
   // One request and its reply, no redirect followed.
   Reply transfer(const std::string& method, const std::string& url, const Body* body,
-                 const Pairs& headers, milliseconds left, milliseconds budget) {
+                 const Pairs& headers, milliseconds left, milliseconds budget,
+                 std::size_t max_body) {
     curl_easy_reset(handle);  // keeps the cookie jar, connections and DNS cache
     Reply reply;
+    BodySink sink{&reply.body, max_body};
     error_text[0] = '\0';
     curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -239,7 +255,7 @@ struct Session::Impl {
     curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reply);
 
@@ -277,6 +293,10 @@ struct Session::Impl {
 
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    if (sink.too_long) {
+      throw ValueError(fmt::format("{} {} failed: reply body larger than {} bytes", method,
+                                   redact_url(url), max_body));
+    }
     if (code != CURLE_OK) fail(code, method, url, budget);
 
     long status = 0;

@@ -2,6 +2,7 @@
 /// HTTP(S) client: cookie sessions, form and JSON posts, bounded time-outs, redirect control.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct RequestOptions {
   /// Extra headers (e.g. "Referer"); a header named here replaces the client's own.
   Pairs headers;
   Redirects redirects = Redirects::follow;
+  /// A reply body (after decompression) longer than this fails the request with a ValueError
+  /// as soon as it is exceeded, so that a hostile peer cannot fill the memory.
+  std::optional<std::size_t> max_body;
 
   RequestOptions& with_timeout(std::chrono::milliseconds wait) {
     timeout = wait;
@@ -45,6 +49,10 @@ struct RequestOptions {
   }
   RequestOptions& with_redirects(Redirects policy) {
     redirects = policy;
+    return *this;
+  }
+  RequestOptions& with_max_body(std::size_t bytes) {
+    max_body = bytes;
     return *this;
   }
 };
@@ -119,6 +127,10 @@ Reply post_json(const std::string& url, std::string json_text, const RequestOpti
 
 /// The address without user info, query string and fragment: safe for logs and error texts.
 [[nodiscard]] std::string redact_url(std::string_view url);
+
+/// "scheme://host:port" of an absolute http(s) address, in lower case and with the scheme's
+/// default port filled in; empty when the text is no such address. Safe for logs.
+[[nodiscard]] std::string origin(const std::string& url);
 
 /// True when both are absolute http(s) addresses of the same scheme, host and port.
 [[nodiscard]] bool same_origin(const std::string& a, const std::string& b);

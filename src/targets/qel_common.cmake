@@ -13,7 +13,6 @@ set(QEL_COMMON_SOURCES
   qel_ambrel/file_io.cpp
   qel_ambrel/qel_discord/discord_interface.cpp
   qel_ambrel/server_session.cpp
-  qel_ambrel/utilities/origin.cpp
   qel_ambrel/utilities/thread_pool.cpp
   qel_ambrel/utils.cpp
 )

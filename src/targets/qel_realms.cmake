@@ -6,6 +6,7 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/qel_gql/hero_record.cpp
   qel_realms/interfaces/qel_gql/heroes.cpp
   qel_realms/interfaces/qel_gql/names.cpp
+  qel_realms/interfaces/qel_gql/pet_record.cpp
   qel_realms/interfaces/qel_gql/pets.cpp
   qel_realms/interfaces/qel_gql/query_text.cpp
   qel_realms/interfaces/qel_gql/transport.cpp
@@ -13,5 +14,8 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/quest.cpp
   qel_realms/contract_data.cpp
   qel_realms/interfaces/garden_pools.cpp
+  qel_realms/interfaces/user.cpp
+  qel_realms/inventory.cpp
+  qel_realms/realm.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)

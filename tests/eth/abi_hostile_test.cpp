@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eth/abi/decode.hpp"
+#include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
@@ -66,6 +67,19 @@ TEST(AbiHostileInput, SharedOffsetsCannotMultiplyTheOutput) {
   EXPECT_THAT(
       thrown_message([&] { (void)eth::abi::decode(eth::abi::parse_type("(bytes[])"), data); }),
       HasSubstr("decoded output would exceed"));
+}
+
+TEST(AbiHostileInput, HonestLargeDataStaysWithinTheOutputLimit) {
+  // 300 distinct 4 KiB blobs and a deeply nested fixed array: large, but each byte used once.
+  std::vector<eth::abi::Value> blobs;
+  for (int i = 0; i < 300; ++i) blobs.emplace_back(eth::Bytes(4096, static_cast<std::uint8_t>(i)));
+  std::string nested = "uint8";
+  for (int i = 0; i < 30; ++i) nested += "[1]";
+  const auto params = eth::abi::parse_type("(bytes[]," + nested + ")");
+  auto deep = eth::abi::Value(std::vector<eth::abi::Value>{7});
+  for (int i = 1; i < 30; ++i) deep = eth::abi::Value(std::vector<eth::abi::Value>{deep});
+  const std::vector<eth::abi::Value> values = {eth::abi::Value(blobs), deep};
+  EXPECT_EQ(eth::abi::decode(params, eth::abi::encode(params, values)).items(), values);
 }
 
 TEST(AbiHostileInput, TypesNestDeeperThanTheLimitAreRefused) {

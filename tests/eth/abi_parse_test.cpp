@@ -174,6 +174,10 @@ TEST(AbiInterface, JsonTextGivesFunctionsEventsAndErrors) {
   EXPECT_EQ(contract.function("safeTransferFrom(address,address,uint256,bytes)").inputs().length(),
             4u);
   EXPECT_THROW((void)contract.function("safeTransferFrom"), support::ValueError);
+  EXPECT_EQ(contract.function("safeTransferFrom", 3).signature(),
+            "safeTransferFrom(address,address,uint256)");
+  EXPECT_EQ(thrown_message<support::KeyError>([&] { (void)contract.function("balanceOf", 2); }),
+            "ABI has no function \"balanceOf\" with 2 inputs");
   EXPECT_EQ(thrown_message<support::KeyError>([&] { (void)contract.function("approve"); }),
             "ABI has no function \"approve\"");
   // A compiler artifact holds the list under "abi".

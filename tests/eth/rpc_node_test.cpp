@@ -2,6 +2,7 @@
 
 #include "eth/rpc.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,11 +16,14 @@
 #include "support/anvil_node.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
+#include "support/thrown_message.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using eth::abi::Value;
+using test_rig::thrown_message;
+using ::testing::HasSubstr;
 
 eth::PrivateKey dev_key(std::size_t index) {
   return eth::PrivateKey::from_secret(
@@ -207,18 +211,11 @@ TEST_P(VaultOnNode, RevertingCallsAndEstimatesRaiseContractLogicErrorWithTheReas
     SCOPED_TRACE(function);
     const eth::CallRequest request{
         .from = keeper.address(), .to = vault, .data = call_data(function, {argument})};
-    try {
-      (void)client.call(request);
-      ADD_FAILURE() << "call did not revert";
-    } catch (const support::ContractLogicError& error) {
-      EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
-    }
-    try {
-      (void)client.estimate_gas(request);
-      ADD_FAILURE() << "estimate did not revert";
-    } catch (const support::ContractLogicError& error) {
-      EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
-    }
+    using support::ContractLogicError;
+    EXPECT_THAT(thrown_message<ContractLogicError>([&] { (void)client.call(request); }),
+                HasSubstr(reason));
+    EXPECT_THAT(thrown_message<ContractLogicError>([&] { (void)client.estimate_gas(request); }),
+                HasSubstr(reason));
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/errors.hpp"
 
@@ -112,6 +114,27 @@ TEST(RpcReply, HostileReceiptsAreRefusedNamingTheField) {
 TEST(RpcReply, AnOversizedReplyIsRefusedUnread) {
   const std::string huge(eth::rpc::kMaxReplyBytes + 1, ' ');
   EXPECT_THROW((void)eth::rpc::parse_logs_reply(huge, 1), support::ValueError);
+}
+
+// A node may answer with any id; the error text shows it without walking its whole shape, so
+// an id nested a million levels deep is refused instead of exhausting the stack.
+TEST(RpcReply, AForeignIdIsNamedWithoutWalkingIt) {
+  const std::size_t depth = 1'000'000;
+  const std::string deep_id = std::string(depth, '[') + std::string(depth, ']');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"7", "reply is not for request id 1 (id 7)"},
+      {"\"1\"", "reply is not for request id 1 (id \"1\")"},  // a text is not the number
+      {deep_id, "reply is not for request id 1 (id a JSON array)"},
+  };
+  for (const auto& [id, message] : cases) {
+    const std::string text = R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":"0x1"})";
+    try {
+      (void)eth::rpc::reply_result(text, 1);
+      ADD_FAILURE() << "accepted id " << id.substr(0, 20);
+    } catch (const support::ValueError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+  }
 }
 
 }  // namespace

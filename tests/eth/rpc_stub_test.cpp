@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "eth/abi/encode.hpp"
 #include "eth/keccak.hpp"
 #include "eth/rpc.hpp"
 #include "support/errors.hpp"
@@ -56,7 +57,7 @@ TEST_F(StubNode, FailedAndMalformedRepliesRaiseClearErrorsNamingTheMethod) {
         "message":"parse error"}})",
        200, Kind::rpc, -32700, "parse error"},
       {"rate limited", "{}", 429, Kind::http, 429, "HTTP 429"},
-      {"server fault", "oops", 500, Kind::http, 500, "HTTP 500"},
+      {"server fault", "oops", 500, Kind::http, 500, "HTTP 500 Internal Server Error: oops"},
       {"not JSON", "<html>gateway</html>", 200, Kind::value, 0, "reply is not JSON"},
       {"no result", R"({"jsonrpc":"2.0","id":{id}})", 200, Kind::value, 0, "neither a result"},
       {"other id", R"({"jsonrpc":"2.0","id":999,"result":"0x1"})", 200, Kind::value, 0,
@@ -101,22 +102,30 @@ TEST_F(StubNode, FailedAndMalformedRepliesRaiseClearErrorsNamingTheMethod) {
   }
 }
 
-TEST_F(StubNode, AHostileNodeMessageIsCutAndKeptOnOneLine) {
-  const std::string message = "nonce too low\n[fake log line]" + std::string(100'000, 'x');
-  stub.on("POST", "/rpc", [&](const test::RecordedRequest& request) {
-    const json reply = {{"jsonrpc", "2.0"},
-                        {"id", json::parse(request.body).at("id")},
-                        {"error", {{"code", -32000}, {"message", message}}}};
-    return test::StubReply::json(reply.dump());
-  });
-  try {
-    (void)client.send_raw_transaction(eth::Bytes{0x01});
-    FAIL() << "no error";
-  } catch (const eth::RpcError& error) {
-    EXPECT_EQ(error.code(), -32000);
-    EXPECT_EQ(error.node_message().rfind("nonce too low [fake log line]xxx", 0), 0u);
-    EXPECT_LT(std::string(error.what()).size(), 500u);
-    EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+TEST_F(StubNode, HostileNodeMessagesAndRevertReasonsAreCutAndKeptOnOneLine) {
+  const std::string text = "nonce too low\n[fake log line]" + std::string(100'000, 'x');
+  auto revert_data = eth::from_hex("0x08c379a0");  // Error(string) with the same text
+  const auto reason = eth::abi::encode_value(eth::abi::Type::string(), eth::abi::Value(text));
+  revert_data.insert(revert_data.end(), reason.begin(), reason.end());
+  const json errors[] = {
+      {{"code", -32000}, {"message", text}},
+      {{"code", 3}, {"message", "execution reverted"}, {"data", eth::to_hex(revert_data)}},
+  };
+  for (const auto& error_object : errors) {
+    stub.on("POST", "/rpc", [&](const test::RecordedRequest& request) {
+      const json reply = {
+          {"jsonrpc", "2.0"}, {"id", json::parse(request.body).at("id")}, {"error", error_object}};
+      return test::StubReply::json(reply.dump());
+    });
+    try {
+      (void)client.call(eth::Address{}, {});
+      ADD_FAILURE() << "no error";
+    } catch (const support::Error& error) {
+      const std::string shown = error.what();
+      EXPECT_NE(shown.find("nonce too low [fake log line]xxx"), std::string::npos) << shown;
+      EXPECT_LT(shown.size(), 500u);
+      EXPECT_EQ(shown.find('\n'), std::string::npos);
+    }
   }
 }
 
@@ -235,6 +244,19 @@ TEST_F(StubNode, RequestsAreJsonRpcWithTheirParameters) {
   const auto counted = json::parse(stub.requests().back().body);
   EXPECT_EQ(counted.at("params"), json({account.checksum(), "pending"}));
   EXPECT_GT(counted.at("id").get<std::uint64_t>(), sent.at("id").get<std::uint64_t>());
+}
+
+TEST(RpcClient, AnUnusableNodeAddressIsAValueErrorNamingTheMethod) {
+  eth::RpcClient client("ftp://127.0.0.1/rpc?key=sekret");
+  EXPECT_EQ(client.node(), "ftp://127.0.0.1/rpc");
+  try {
+    (void)client.chain_id();
+    FAIL() << "no error";
+  } catch (const support::ValueError& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.rfind("eth_chainId on ftp://127.0.0.1/rpc: ", 0), 0u) << text;
+    EXPECT_EQ(text.find("sekret"), std::string::npos) << text;
+  }
 }
 
 TEST(BlockId, TakesTagsAndNumbersAndRefusesAnythingElse) {

@@ -2,6 +2,7 @@
 #include "support/http.hpp"
 #include "support/http_stub.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -379,6 +380,30 @@ TEST(HttpClient, UnusableRequestsAreValueErrors) {
   EXPECT_TRUE(stub.requests().empty());
 }
 
+TEST(HttpClient, ReplyBodyPastItsLimitFailsTheRequest) {
+  HttpStub stub;
+  stub.on("GET", "/big", StubReply::text(std::string(100'000, 'x')));
+  Session session(5s);
+  const struct {
+    std::size_t limit;
+    bool refused;
+  } cases[] = {{99'999, true}, {100'000, false}, {0, true}};  // one byte short, exactly, none
+  for (const auto& [limit, refused] : cases) {
+    SCOPED_TRACE(limit);
+    const auto options = RequestOptions().with_max_body(limit);
+    if (refused) {
+      EXPECT_NE(error_text<support::ValueError>([&] {
+                  (void)session.get(stub.url("/big"), options);
+                }).find(fmt::format("reply body larger than {} bytes", limit)),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(session.get(stub.url("/big"), options).body.size(), 100'000u);
+    }
+  }
+  // The session stays usable after a refused reply.
+  EXPECT_EQ(session.get(stub.url("/big")).body.size(), 100'000u);
+}
+
 TEST(HttpClient, SessionsOnSeparateThreadsKeepTheirOwnCookies) {
   HttpStub stub;
   stub.on("GET", "/who", [](const test::RecordedRequest& request) {
@@ -450,6 +475,26 @@ TEST(HttpUrl, SameOriginComparesSchemeHostAndPort) {
   };
   for (const auto& [a, b, same] : cases) {
     EXPECT_EQ(support::http::same_origin(a, b), same) << a << " " << b;
+  }
+}
+
+// The origin is what a log may show of a secret-bearing address (a webhook's path holds its
+// token) and what decides where a password may go.
+TEST(HttpUrl, OriginIsSchemeHostAndPortOnly) {
+  const struct {
+    const char* url;
+    const char* origin;
+  } cases[] = {
+      {"https://discord.example/api/webhooks/9/secret-token?wait=true",
+       "https://discord.example:443"},
+      {"HTTP://User:Pass@Svc.Example/p", "http://svc.example:80"},        // user info dropped
+      {"https://svc.example@evil.example/", "https://evil.example:443"},  // the real host
+      {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080"},
+      {"ftp://svc.example/", ""},  // not a web address
+      {"not an address", ""},
+  };
+  for (const auto& [url, origin] : cases) {
+    EXPECT_EQ(support::http::origin(url), origin) << url;
   }
 }
 

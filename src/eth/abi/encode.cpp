@@ -105,20 +105,19 @@ std::size_t sequence_size(const Type& type, std::span<const Value> items) {
 }
 
 void write_unsigned(const Type& type, const Value& value, std::uint8_t* out) {
-  uint256 number;
-  if (const auto* u = std::get_if<uint256>(&value.storage())) {
-    number = *u;
-  } else if (const auto* s = std::get_if<int256>(&value.storage()); s != nullptr && *s >= 0) {
-    number = static_cast<uint256>(*s);
-  } else if (s != nullptr) {
-    mismatch(fmt::format("negative value {} for {}", s->str(), type.canonical()));
-  } else {
-    mismatch(fmt::format("expected an integer, got {}", value.kind_name()));
+  const auto* number = std::get_if<uint256>(&value.storage());
+  uint256 converted;
+  if (number == nullptr) {
+    const auto* s = std::get_if<int256>(&value.storage());
+    if (s == nullptr) mismatch(fmt::format("expected an integer, got {}", value.kind_name()));
+    if (*s < 0) mismatch(fmt::format("negative value {} for {}", s->str(), type.canonical()));
+    converted = static_cast<uint256>(*s);
+    number = &converted;
   }
-  if (type.bits() < 256 && (number >> type.bits()) != 0) {
-    mismatch(fmt::format("value {} out of range for {}", to_decimal(number), type.canonical()));
+  if (!fits_bits(*number, type.bits())) {
+    mismatch(fmt::format("value {} out of range for {}", to_decimal(*number), type.canonical()));
   }
-  store_word(number, out);
+  store_word(*number, out);
 }
 
 void write_signed(const Type& type, const Value& value, std::uint8_t* out) {
@@ -160,9 +159,16 @@ std::size_t write(const Type& type, const Value& value, std::uint8_t* out);
 
 // Heads side by side from out, tails after them; returns the bytes written.
 std::size_t write_sequence(const Type& type, std::span<const Value> items, std::uint8_t* out) {
+  const bool is_tuple = type.kind() == Kind::tuple;
+  if (!is_tuple && type.element().kind() == Kind::unsigned_integer) {
+    // Arrays of numbers, the commonest arguments, in one tight loop.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      at_child(type, i, [&] { write_unsigned(type.element(), items[i], out + 32 * i); });
+    }
+    return 32 * items.size();
+  }
   std::uint8_t* head = out;
-  std::size_t tail = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) tail += child_type(type, i).head_size();
+  std::size_t tail = is_tuple ? type.inner_head_size() : items.size() * type.element().head_size();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& child = child_type(type, i);
     if (child.is_dynamic()) {

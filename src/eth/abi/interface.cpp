@@ -170,6 +170,20 @@ const Function& Interface::function(std::string_view name_or_signature) const {
   return by_name(functions_, name_or_signature, "function");
 }
 
+const Function& Interface::function(std::string_view name, std::size_t argument_count) const {
+  const Function* found = nullptr;
+  for (const auto& each : functions_) {
+    if (each.name() != name || each.inputs().length() != argument_count) continue;
+    if (found != nullptr) return function(name);  // several: refused with their signatures
+    found = &each;
+  }
+  if (found == nullptr) {
+    throw support::KeyError(
+        fmt::format("ABI has no function \"{}\" with {} inputs", name, argument_count));
+  }
+  return *found;
+}
+
 const Event& Interface::event(std::string_view name_or_signature) const {
   return by_name(events_, name_or_signature, "event");
 }

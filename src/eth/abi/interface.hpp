@@ -21,6 +21,9 @@ class Interface {
   /// name is overloaded. A support::KeyError naming it when absent; a ValueError listing the
   /// overloads when a bare name is ambiguous.
   [[nodiscard]] const Function& function(std::string_view name_or_signature) const;
+  /// The overload of that name taking `argument_count` inputs (as a caller with arguments in
+  /// hand picks it); a KeyError when there is none, a ValueError when several remain.
+  [[nodiscard]] const Function& function(std::string_view name, std::size_t argument_count) const;
   [[nodiscard]] const Function* find_function(const Selector& selector) const noexcept;
   /// The event of that name or signature, as for functions.
   [[nodiscard]] const Event& event(std::string_view name_or_signature) const;

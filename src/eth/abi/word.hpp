@@ -41,6 +41,17 @@ inline void negate_limbs(Limb (&limbs)[4]) noexcept {
   return value;
 }
 
+/// True when value < 2^bits.
+[[nodiscard]] inline bool fits_bits(const uint256& value, unsigned bits) noexcept {
+  const auto& backend = value.backend();
+  const Limb* limbs = backend.limbs();
+  for (std::size_t i = bits / 64; i < backend.size(); ++i) {
+    const unsigned low = i == bits / 64 ? bits % 64 : 0;  // bits of this limb that may be set
+    if ((limbs[i] >> low) != 0) return false;
+  }
+  return true;
+}
+
 /// Writes value as the word at out (32 bytes).
 [[gnu::always_inline]] inline void store_word(const uint256& value, std::uint8_t* out) noexcept {
   const auto& backend = value.backend();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "qel_ambrel/utilities/origin.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
@@ -28,8 +27,8 @@ bool is_continuation_byte(char c) noexcept {
 }
 
 // The address as error texts may show it: a webhook's path carries its token.
-std::string safe_webhook_text(std::string_view url) {
-  const auto origin = url_origin(url);
+std::string safe_webhook_text(const std::string& url) {
+  const auto origin = support::http::origin(url);
   return (origin.empty() ? std::string("(not an address)") : origin) + "/<webhook>";
 }
 
@@ -98,7 +97,10 @@ milliseconds webhook_timeout(std::optional<milliseconds> timeout) {
 
 void send_relay(std::uint64_t channel_id, const support::Secret& token, std::string relay_text) {
   const auto base = support::settings().text("discord.api_base");
-  std::string url = base;
+  std::string url;
+  // Room for the whole address up front: growing it would leave copies of the token behind.
+  url.reserve(base.size() + token.size() + 64);
+  url = base;
   if (!url.ends_with('/')) url += '/';
   url += fmt::format("webhooks/{}/", channel_id);
   url += token.reveal();
@@ -106,7 +108,7 @@ void send_relay(std::uint64_t channel_id, const support::Secret& token, std::str
   // The address holds the token: wipe it however the post ends.
   struct Wipe {
     std::string& text;
-    ~Wipe() { support::secure_wipe(text.data(), text.size()); }
+    ~Wipe() { support::secure_wipe(text.data(), text.capacity()); }
   } wipe{url};
   nlohmann::ordered_json message = {{"content", std::move(relay_text)}};
   const auto reply = post_to_webhook(url, support::py::dumps(message), webhook_timeout({}));

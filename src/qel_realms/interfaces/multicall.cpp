@@ -152,19 +152,22 @@ std::optional<abi::Value> Call::decode(eth::ByteView answer) const {
   }
 }
 
+std::vector<MulticallValues::Entry>::const_iterator MulticallValues::find(
+    std::string_view name) const noexcept {
+  return std::find_if(entries_.begin(), entries_.end(),
+                      [name](const Entry& entry) { return entry.first == name; });
+}
+
 void MulticallValues::set(std::string name, std::optional<abi::Value> value) {
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&name](const Entry& entry) { return entry.first == name; });
-  if (found != entries_.end()) {
-    found->second = std::move(value);
+  if (const auto found = find(name); found != entries_.end()) {
+    entries_[static_cast<std::size_t>(found - entries_.begin())].second = std::move(value);
   } else {
     entries_.emplace_back(std::move(name), std::move(value));
   }
 }
 
 const std::optional<abi::Value>& MulticallValues::at(std::string_view name) const {
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [name](const Entry& entry) { return entry.first == name; });
+  const auto found = find(name);
   if (found == entries_.end()) {
     throw support::KeyError(fmt::format("No multicall result named '{}'", name));
   }
@@ -172,8 +175,7 @@ const std::optional<abi::Value>& MulticallValues::at(std::string_view name) cons
 }
 
 bool MulticallValues::contains(std::string_view name) const noexcept {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [name](const Entry& entry) { return entry.first == name; });
+  return find(name) != entries_.end();
 }
 
 eth::Bytes Multicall::call_data() const {

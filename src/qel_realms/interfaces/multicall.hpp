@@ -87,6 +87,8 @@ class MulticallValues {
   [[nodiscard]] auto end() const noexcept { return entries_.end(); }
 
  private:
+  [[nodiscard]] std::vector<Entry>::const_iterator find(std::string_view name) const noexcept;
+
   std::vector<Entry> entries_;
 };
 

@@ -6,6 +6,7 @@
 /// are checked before they go into a query text, so a refused one sends nothing.
 
 #include "eth/uint256.hpp"
+#include "qel_ambrel/pet_info.hpp"
 #include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
@@ -105,6 +106,17 @@ class GraphQlInterface {
 
     /// The 22 fields of a pet query.
     [[nodiscard]] static const std::vector<std::string>& pet_fields();
+
+    /// One pet, or none when the query fails or the API knows no such pet.
+    [[nodiscard]] static std::optional<QelPetInfo> get(const gql::QueryId& pet_id);
+    /// The pets in the API's order; none when the query fails or finds no pet.
+    [[nodiscard]] static std::optional<std::vector<QelPetInfo>> get_pets(
+        const std::vector<gql::QueryId>& pet_ids);
+
+    /// The cleaning of a pet map, in place (see gql::clean_pet).
+    static void _clean_pet(Json& pet);
+    /// The record of a cleaned pet map (see gql::to_pet_info).
+    [[nodiscard]] static QelPetInfo _to_pet_info(const Json& pet);
 
     /// Ids of the wallet's pets on the chain that are hungry now or within
     /// `max_time_remaining` seconds (21,600 when none), soonest first.

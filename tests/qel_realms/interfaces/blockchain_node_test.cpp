@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eth/abi/encode.hpp"
@@ -80,6 +81,7 @@ TEST_F(Ranking, AfterARankingFailOverWalksTheRingOfTwoNodes) {
   EXPECT_EQ(Blockchain::nodes().get_node(Chain::QelChain), first.url());
   EXPECT_EQ(Blockchain::nodes().get_next_node(Chain::QelChain), second.url());
   EXPECT_EQ(Blockchain::nodes().get_next_node(Chain::QelChain), first.url());
+  EXPECT_EQ(Blockchain::nodes().get_archival_node(Chain::QelChain), second.url());  // not ranked
   // the next client goes to the node now current
   Blockchain::nodes().get_next_node(Chain::QelChain);
   EXPECT_EQ(Blockchain::get_current_block(Chain::QelChain), 0u);
@@ -113,7 +115,30 @@ TEST_F(Ranking, AChainWithoutNodesIsASettingErrorNamingTheSetting) {
     EXPECT_STREQ(error.what(),
                  "No RPC node for QelChain: setting 'chains.QelChain.rpc_nodes' is not set");
   }
+  try {
+    (void)Blockchain::nodes().get_w3(Chain::QelChain, /*archival=*/true);
+    ADD_FAILURE();
+  } catch (const support::SettingError& error) {
+    EXPECT_STREQ(
+        error.what(),
+        "No archival node for QelChain: setting 'chains.QelChain.archival_nodes' is not set");
+  }
   Blockchain::nodes().update_rpc_selections();  // never fails
+}
+
+TEST_F(Ranking, FailOverStepsFromManyThreadsAreNeverLost) {
+  use_nodes({"http://127.0.0.1:1/a", "http://127.0.0.1:1/b", "http://127.0.0.1:1/c"});
+  Blockchain::nodes().get_next_node(Chain::QelChain);  // the first step only sets the flag
+  constexpr int kThreads = 8;
+  constexpr int kSteps = 1000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kSteps; ++i) Blockchain::nodes().get_next_node(Chain::QelChain);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).index(), (kThreads * kSteps) % 3);
 }
 
 // Pacing

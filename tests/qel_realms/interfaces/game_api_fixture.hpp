@@ -20,10 +20,10 @@ namespace qel::test {
 class GameApiTest : public ::testing::Test {
  protected:
   GameApiTest()
-      : settings_(
-            support::Settings(nlohmann::ordered_json{{"game_api", {{"endpoint", stub_.url("")}}},
-                                                     {"timeouts", {{"game_api", 0.5}}},
-                                                     {"data_dir", fixture_data_dir().string()}})) {}
+      : settings_(support::Settings(nlohmann::ordered_json{
+            {"game_api", {{"endpoint", stub_.url("")}, {"art_host", "http://art.test/"}}},
+            {"timeouts", {{"game_api", 0.5}}},
+            {"data_dir", fixture_data_dir().string()}})) {}
 
   /// The "query" member of every request body, in order; fails the test on another shape.
   [[nodiscard]] std::vector<std::string> query_texts() const {

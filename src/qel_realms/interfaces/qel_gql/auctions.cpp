@@ -32,11 +32,11 @@ std::optional<Auctions> run(const std::optional<std::string>& text) {
   return auctions;
 }
 
-std::string fields() { return gql::selection_text(GqlAuctions::auction_fields()); }
+std::string fields() { return gql::selection_text(GqlAuctions::_auction_fields()); }
 
 }  // namespace
 
-const std::vector<std::string>& GqlAuctions::auction_fields() {
+const std::vector<std::string>& GqlAuctions::_auction_fields() {
   static const std::vector<std::string> list{
       "id",          "winner{id}", "tokenId{id}", "startingPrice",
       "endingPrice", "startedAt",  "endedAt",     "purchasePrice"};

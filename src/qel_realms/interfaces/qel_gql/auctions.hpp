@@ -21,7 +21,7 @@ class GqlAuctions {
   GqlAuctions() = delete;
 
   /// The fields of an auction query.
-  [[nodiscard]] static const std::vector<std::string>& auction_fields();
+  [[nodiscard]] static const std::vector<std::string>& _auction_fields();
 
   /// Up to 100 sold auctions that ended after the time, oldest end first.
   [[nodiscard]] static std::optional<std::vector<nlohmann::ordered_json>>

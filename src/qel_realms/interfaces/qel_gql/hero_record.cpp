@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -63,19 +62,13 @@ void clean_parent(ordered_json& hero, std::string_view key) {
   *found = gql::is_blank(id) ? ordered_json(nullptr) : gql::whole_number(id);
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // The API writes addresses in lower case, the graveyard list in checksum form.
 bool is_graveyard(const ordered_json& address) {
   if (!address.is_string()) return false;
-  const std::string wanted = lower(address.get<std::string>());
+  const std::string wanted = gql::address_key(address.get<std::string>());
   const auto graveyard = QelGame::graveyard_addresses();
   return std::any_of(graveyard.begin(), graveyard.end(),
-                     [&](const std::string& dead) { return lower(dead) == wanted; });
+                     [&](const std::string& dead) { return gql::address_key(dead) == wanted; });
 }
 
 void split_owner(ordered_json& hero) {

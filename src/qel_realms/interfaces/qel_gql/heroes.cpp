@@ -1,12 +1,12 @@
 #include "qel_realms/interfaces/qel_gql/names.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 #include "qel_realms/interfaces/qel_gql/transport.hpp"
+#include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 
 namespace qel {
 namespace {
@@ -16,12 +16,6 @@ using Hero = GraphQlInterface::Hero;
 
 // How long the owners' query waits for the profile names once it has its heroes.
 constexpr std::chrono::seconds kNamesWait{1};
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The non-null heroes of the reply's list, cleaned in reply order; no list gives none.
 std::vector<HeroRecord> clean_list(ordered_json& data, std::string_view member) {
@@ -217,7 +211,7 @@ std::optional<std::vector<HeroRecord>> Hero::get_by_users(
   // Owners come back in the API's letter case; callers may hold checksum addresses.
   std::map<std::string, std::string> names_by_owner;
   if (names) {
-    for (const auto& [address, name] : *names) names_by_owner[lower(address)] = name;
+    for (const auto& [address, name] : *names) names_by_owner[gql::address_key(address)] = name;
   }
   const auto heroes = data->find("heroes");
   if (heroes != data->end() && heroes->is_array()) {
@@ -228,7 +222,7 @@ std::optional<std::vector<HeroRecord>> Hero::get_by_users(
                                         : ordered_json(nullptr);
       ordered_json name = nullptr;
       if (owner_id.is_string()) {
-        const auto found = names_by_owner.find(lower(owner_id.get<std::string>()));
+        const auto found = names_by_owner.find(gql::address_key(owner_id.get<std::string>()));
         if (found != names_by_owner.end()) name = found->second;
       }
       hero["owner"] = ordered_json{{"id", owner_id}, {"name", name}};

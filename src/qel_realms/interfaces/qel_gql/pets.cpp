@@ -1,3 +1,4 @@
+#include "qel_realms/interfaces/qel_gql/pet_record.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 #include "qel_realms/interfaces/qel_gql/transport.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
@@ -50,6 +51,44 @@ const std::vector<std::string>& Pets::pet_fields() {
                                                "currentRealm",
                                                "equippedTo{id}"};
   return fields;
+}
+
+void Pets::_clean_pet(Json& pet) { gql::clean_pet(pet); }
+
+QelPetInfo Pets::_to_pet_info(const Json& pet) { return gql::to_pet_info(pet); }
+
+std::optional<QelPetInfo> Pets::get(const gql::QueryId& pet_id) {
+  const auto text = gql::checked([&] {
+    return "{pet(id:" + gql::id_text(pet_id) + "){" + gql::selection_text(pet_fields()) + "}}";
+  });
+  if (!text) return std::nullopt;
+  auto data = query(*text);
+  if (!data) return std::nullopt;
+  const auto pet = data->find("pet");
+  if (pet == data->end() || pet->is_null()) return std::nullopt;
+  _clean_pet(*pet);
+  return _to_pet_info(*pet);
+}
+
+std::optional<std::vector<QelPetInfo>> Pets::get_pets(const std::vector<gql::QueryId>& pet_ids) {
+  const auto text = gql::checked([&] {
+    return "{pets(where:{id_in: [" + gql::id_list_text(pet_ids) + "]}){" +
+           gql::selection_text(pet_fields()) + "}}";
+  });
+  if (!text) return std::nullopt;
+  auto data = query(*text);
+  if (!data) return std::nullopt;
+  const auto pets = data->find("pets");
+  // An empty reply looks the same as a failed one to callers: both give none.
+  if (pets == data->end() || !pets->is_array() || pets->empty()) return std::nullopt;
+  std::vector<QelPetInfo> records;
+  records.reserve(pets->size());
+  for (ordered_json& pet : *pets) {
+    if (pet.is_null()) continue;
+    _clean_pet(pet);
+    records.push_back(_to_pet_info(pet));
+  }
+  return records;
 }
 
 std::optional<std::vector<std::uint64_t>> Pets::get_hungry_ids(

@@ -7,6 +7,8 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,13 @@
 namespace qel::gql {
 
 using nlohmann::ordered_json;
+
+std::string address_key(std::string_view address) {
+  std::string key(address);
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key;
+}
 
 ordered_json whole_number(const ordered_json& value) {
   return support::make_integer(support::integer_text(value));

@@ -4,9 +4,14 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qel::gql {
+
+/// An address text in lower case: the API writes addresses so, callers and data files often
+/// in checksum form; comparing keys compares the addresses.
+[[nodiscard]] std::string address_key(std::string_view address);
 
 /// A whole number from a number or a text of digits, kept exact at any size; ValueError
 /// otherwise.

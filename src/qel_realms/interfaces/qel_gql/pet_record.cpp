@@ -1,0 +1,138 @@
+#include "qel_realms/interfaces/qel_gql/pet_record.hpp"
+
+#include "qel_realms/interfaces/qel_gql/values.hpp"
+#include "support/errors.hpp"
+#include "support/settings.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace qel::gql {
+namespace {
+
+using nlohmann::ordered_json;
+using QelTypes::Pet::BackgroundEnum;
+using QelTypes::Pet::CraftBonusEnum;
+using QelTypes::Pet::EggEnum;
+using QelTypes::Pet::ElementEnum;
+
+constexpr std::string_view kArtHostSetting = "game_api.art_host";
+constexpr std::string_view kPetSheets = "art-assets/pets2/Sheets/";
+
+const ordered_json& required(const ordered_json& pet, std::string_view key) {
+  const auto found = pet.find(key);
+  if (found == pet.end()) throw support::KeyError(fmt::format("Pet map without '{}'", key));
+  return *found;
+}
+
+std::int64_t integer(const ordered_json& pet, std::string_view key) {
+  const ordered_json number = whole_number(required(pet, key));
+  if (!number.is_number_integer()) {
+    throw support::ValueError(fmt::format("Pet value '{}' does not fit in 64 bits", key));
+  }
+  return number.get<std::int64_t>();
+}
+
+std::string text_or_empty(const ordered_json& pet, std::string_view key) {
+  const auto found = pet.find(key);
+  return found != pet.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+template <typename Enum>
+Enum member(const ordered_json& pet, std::string_view key) {
+  const std::int64_t value = integer(pet, key);
+  const auto found = Enum::from_value(static_cast<int>(value));
+  if (!found || value != static_cast<int>(value)) {
+    throw support::ValueError(fmt::format("Pet value '{}' names nothing: {}", key, value));
+  }
+  return *found;
+}
+
+}  // namespace
+
+void clean_pet(ordered_json& pet) {
+  if (!pet.is_object()) throw support::ValueError("A pet from the game API is not a map");
+  pet["id"] = whole_number(required(pet, "id"));
+  pet["salePrice"] = wei_price(pet.value("salePrice", ordered_json(nullptr)));
+
+  const ordered_json realm = required(pet, "currentRealm");
+  pet.erase("currentRealm");
+  // Maps hold the chain by its number; the record turns it back into the chain.
+  pet["network"] =
+      Chain::from_equipment_api_value(realm.is_string() ? realm.get<std::string>() : std::string())
+          .value();
+
+  const ordered_json owner = pet.value("owner", ordered_json(nullptr));
+  pet.erase("owner");
+  const auto owner_value = [&](std::string_view key) {
+    return owner.is_object() ? owner.value(key, ordered_json(nullptr)) : ordered_json(nullptr);
+  };
+  pet["user_address"] = owner_value("id");
+  pet["user_name"] = owner_value("name");
+
+  const EggEnum egg = member<EggEnum>(pet, "eggType");
+  pet["egg_type"] = egg.value();
+  const ordered_json row = egg.get_data(integer(pet, "appearance") - 1);
+  for (const auto& [key, value] : row.items()) pet[key] = value;
+
+  const std::string credits = text_or_empty(pet, "credits");
+  pet["artist"] = credits.substr(credits.rfind('/') + 1);
+}
+
+QelPetInfo to_pet_info(const ordered_json& pet) {
+  const EggEnum egg = member<EggEnum>(pet, "egg_type");
+  const ElementEnum element = member<ElementEnum>(pet, "element");
+  const std::int64_t prof_bonus = integer(pet, "profBonus");
+  const std::int64_t craft_bonus = integer(pet, "craftBonus");
+  const auto rarity = member<QelTypes::RarityEnum>(pet, "rarity");
+  std::optional<CraftBonusEnum> craft_type;
+  if (craft_bonus != 0) craft_type = CraftBonusEnum::from_value(element.value());
+  const std::string display_name = text_or_empty(pet, "displayName");
+  const ordered_json equipped = pet.value("equippedTo", ordered_json(nullptr));
+  const ordered_json equipped_id =
+      equipped.is_object() ? equipped.value("id", ordered_json(nullptr)) : ordered_json(nullptr);
+  const ordered_json sale_price = pet.value("salePrice", ordered_json(nullptr));
+  const auto text_of = [&](std::string_view key) {
+    const ordered_json& value = required(pet, key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+  };
+  std::string art_host = support::settings().text(kArtHostSetting);
+  if (art_host.empty() || art_host.back() != '/') art_host += '/';
+  return QelPetInfo{
+      QelEggInfo{integer(pet, "season"), integer(pet, "appearance"), text_or_empty(pet, "family"),
+                 display_name.empty() ? std::string("Unknown") : display_name,
+                 text_or_empty(pet, "variant"), rarity, text_or_empty(pet, "pool"),
+                 text_or_empty(pet, "credits"),
+                 art_host + std::string(kPetSheets) + text_or_empty(pet, "path"),
+                 text_or_empty(pet, "artist")},
+      integer(pet, "id"),
+      integer(pet, "originId"),
+      text_or_empty(pet, "name"),
+      Chain::all()[required(pet, "network").get<std::size_t>()],
+      egg,
+      element,
+      integer(pet, "bonusCount"),
+      prof_bonus,
+      QelPetInfo::parse_prof_bonus(egg, prof_bonus),
+      QelPetInfo::parse_bonus_rarity(prof_bonus),
+      integer(pet, "profBonusScalar"),
+      craft_bonus,
+      craft_type,
+      QelPetInfo::parse_bonus_rarity(craft_bonus),
+      integer(pet, "craftBonusScalar"),
+      integer(pet, "combatBonus"),
+      integer(pet, "combatBonusScalar"),
+      member<BackgroundEnum>(pet, "background"),
+      required(pet, "shiny").is_boolean() && required(pet, "shiny").get<bool>(),
+      integer(pet, "hungryAt"),
+      is_blank(equipped_id)
+          ? std::nullopt
+          : std::optional<std::int64_t>(whole_number(equipped_id).get<std::int64_t>()),
+      sale_price.is_number() ? std::optional<double>(sale_price.get<double>()) : std::nullopt,
+      text_of("user_name"),
+      text_of("user_address")};
+}
+
+}  // namespace qel::gql
