@@ -342,10 +342,7 @@ Reply Session::post_form(const std::string& url, const Pairs& fields,
                          const RequestOptions& options) {
   Body body{form_encode(fields), "application/x-www-form-urlencoded"};
   // The fields may hold a password: the encoded copy is wiped however the request ends.
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { secure_wipe(text.data(), text.size()); }
-  } wipe{body.data};
+  const WipeOnExit wipe(body.data);
   return impl_->perform("POST", url, &body, options);
 }
 

@@ -97,19 +97,16 @@ milliseconds webhook_timeout(std::optional<milliseconds> timeout) {
 
 void send_relay(std::uint64_t channel_id, const support::Secret& token, std::string relay_text) {
   const auto base = support::settings().text("discord.api_base");
+  // The address holds the token: room for all of it up front (growing it would leave copies
+  // behind), and wiped however the post ends.
   std::string url;
-  // Room for the whole address up front: growing it would leave copies of the token behind.
   url.reserve(base.size() + token.size() + 64);
+  const support::WipeOnExit wipe(url);
   url = base;
   if (!url.ends_with('/')) url += '/';
   url += fmt::format("webhooks/{}/", channel_id);
   url += token.reveal();
   url += "?wait=true";
-  // The address holds the token: wipe it however the post ends.
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { support::secure_wipe(text.data(), text.capacity()); }
-  } wipe{url};
   nlohmann::ordered_json message = {{"content", std::move(relay_text)}};
   const auto reply = post_to_webhook(url, support::py::dumps(message), webhook_timeout({}));
   support::out_line(fmt::format("send_webhook response: {}", reply.body));
@@ -139,7 +136,8 @@ void DiscordInterface::send_msg_to_channel(std::string_view webhook_url, std::st
   const auto pieces = split_message(msg);
   if (pieces.empty()) return;
   const auto wait = webhook_timeout(timeout);
-  const std::string url(webhook_url);
+  std::string url(webhook_url);
+  const support::WipeOnExit wipe(url);  // the address holds the webhook's token
   for (const auto& piece : pieces) {
     const nlohmann::ordered_json message = {{"content", piece}};
     (void)post_to_webhook(url, support::py::dumps(message), wait);
