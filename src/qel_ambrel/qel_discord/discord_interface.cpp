@@ -115,31 +115,31 @@ void send_relay(std::uint64_t channel_id, const support::Secret& token, std::str
 }  // namespace
 
 std::vector<std::string> DiscordInterface::split_message(std::string_view msg) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> chunks;
   std::size_t start = 0;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < msg.size(); ++i) {
     if (is_continuation_byte(msg[i])) continue;
     if (characters == max_webhook_length()) {
-      pieces.emplace_back(msg.substr(start, i - start));
+      chunks.emplace_back(msg.substr(start, i - start));
       start = i;
       characters = 0;
     }
     ++characters;
   }
-  if (start < msg.size()) pieces.emplace_back(msg.substr(start));
-  return pieces;
+  if (start < msg.size()) chunks.emplace_back(msg.substr(start));
+  return chunks;
 }
 
 void DiscordInterface::send_msg_to_channel(std::string_view webhook_url, std::string_view msg,
                                            std::optional<milliseconds> timeout) {
-  const auto pieces = split_message(msg);
-  if (pieces.empty()) return;
+  const auto chunks = split_message(msg);
+  if (chunks.empty()) return;
   const auto wait = webhook_timeout(timeout);
   std::string url(webhook_url);
   const support::WipeOnExit wipe(url);  // the address holds the webhook's token
-  for (const auto& piece : pieces) {
-    const nlohmann::ordered_json message = {{"content", piece}};
+  for (const auto& chunk : chunks) {
+    const nlohmann::ordered_json message = {{"content", chunk}};
     (void)post_to_webhook(url, support::py::dumps(message), wait);
   }
 }
