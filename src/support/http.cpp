@@ -224,6 +224,9 @@ struct Session::Impl {
                                           redact_url(url), max_redirects));
       }
       adapt_for_redirect(reply.status, method, body);
+      // A body sent on unchanged (307, 308) may hold a password or a token: it goes to no
+      // other origin, and the caller gets the redirect itself.
+      if (!same_host && body != nullptr) return reply;
       if (!same_host) {
         // Credentials given for one host are not handed to another.
         std::erase_if(headers, [](const auto& header) {
