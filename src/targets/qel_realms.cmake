@@ -14,5 +14,8 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/quest.cpp
   qel_realms/contract_data.cpp
   qel_realms/interfaces/garden_pools.cpp
+  qel_realms/interfaces/user.cpp
+  qel_realms/inventory.cpp
+  qel_realms/realm.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)

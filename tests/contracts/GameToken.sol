@@ -14,6 +14,9 @@ contract GameToken {
     mapping(address => uint256) public balanceOf;
     mapping(address => mapping(address => uint256)) public allowance;
     bool public approveReverts;
+    /// When set, approvals paying this gas price or more revert, while a gas estimate (which
+    /// names no price) still passes: a mined approval with status 0.
+    uint256 public approveRevertsFromGasPrice;
 
     constructor(string memory name_, string memory symbol_, uint8 decimals_) {
         name = name_;
@@ -31,8 +34,13 @@ contract GameToken {
         approveReverts = reverts;
     }
 
+    function setApproveRevertsFromGasPrice(uint256 price) external {
+        approveRevertsFromGasPrice = price;
+    }
+
     function approve(address spender, uint256 amount) external returns (bool) {
         require(!approveReverts, "approvals disabled");
+        require(approveRevertsFromGasPrice == 0 || tx.gasprice < approveRevertsFromGasPrice, "approvals closed");
         allowance[msg.sender][spender] = amount;
         emit Approval(msg.sender, spender, amount);
         return true;

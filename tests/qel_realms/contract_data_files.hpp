@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "support/settings.hpp"
 
 namespace qel::test {
@@ -17,12 +19,15 @@ inline std::filesystem::path shipped_data_dir() {
   return std::filesystem::path(PELK_SOURCE_DIR) / "data";
 }
 
-/// A fresh data folder under the test temp folder, made the "data_dir" setting while alive.
+/// A fresh data folder under the test temp folder (one per process, as tests run in parallel), made
+/// the "data_dir" setting while alive; `settings` gives the other settings of the test.
 class ContractDataDir {
  public:
-  explicit ContractDataDir(const std::string& name)
-      : root_(std::filesystem::path(testing::TempDir()) / ("pelk_contract_data_" + name)),
-        settings_(support::Settings(nlohmann::ordered_json{{"data_dir", root_.string()}})) {
+  explicit ContractDataDir(const std::string& name,
+                           nlohmann::ordered_json settings = nlohmann::ordered_json::object())
+      : root_(std::filesystem::path(testing::TempDir()) /
+              ("pelk_contract_data_" + name + "_" + std::to_string(::getpid()))),
+        settings_(support::Settings(with_data_dir(std::move(settings), root_))) {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "realms");
     std::filesystem::create_directories(root_ / "abi");
@@ -35,6 +40,7 @@ class ContractDataDir {
   ContractDataDir& operator=(const ContractDataDir&) = delete;
 
   [[nodiscard]] const std::filesystem::path& root() const noexcept { return root_; }
+  [[nodiscard]] const support::Settings& settings() const noexcept { return settings_.get(); }
   /// Writes a file under the folder ("realms/cv.json").
   void write(const std::string& file, const std::string& content) const {
     std::ofstream(root_ / file, std::ios::binary) << content;
@@ -47,6 +53,12 @@ class ContractDataDir {
   }
 
  private:
+  static nlohmann::ordered_json with_data_dir(nlohmann::ordered_json settings,
+                                              const std::filesystem::path& root) {
+    settings["data_dir"] = root.string();
+    return settings;
+  }
+
   std::filesystem::path root_;
   support::ScopedSettings settings_;
 };

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace qel::gql {
@@ -50,20 +51,25 @@ struct NamesLookup::State {
 
 NamesLookup::NamesLookup(Endpoint where, std::vector<std::string> user_addresses)
     : state_(std::make_shared<State>()) {
-  // Detached on purpose: the caller waits one second at most and the query has its own
-  // bounded time-out; the thread owns everything it touches.
-  std::thread([state = state_, where = std::move(where),
-               addresses = std::move(user_addresses)]() noexcept {
-    std::optional<Names> names;
-    try {
-      names = get_names(where, addresses);
-    } catch (...) {  // get_names warns of its own failures; nothing else may escape a thread
-    }
-    const std::lock_guard lock(state->mutex);
-    state->names = std::move(names);
-    state->done = true;
-    state->done_signal.notify_all();
-  }).detach();
+  try {
+    // Detached on purpose: the caller waits one second at most and the query has its own
+    // bounded time-out; the thread owns everything it touches.
+    std::thread([state = state_, where = std::move(where),
+                 addresses = std::move(user_addresses)]() noexcept {
+      std::optional<Names> names;
+      try {
+        names = get_names(where, addresses);
+      } catch (...) {  // get_names warns of its own failures; nothing else may escape a thread
+      }
+      const std::lock_guard lock(state->mutex);
+      state->names = std::move(names);
+      state->done = true;
+      state->done_signal.notify_all();
+    }).detach();
+  } catch (const std::system_error& error) {  // no thread to be had: the heroes go without names
+    warn(error);
+    state_->done = true;
+  }
 }
 
 std::optional<Names> NamesLookup::wait_for(std::chrono::milliseconds limit) const {

@@ -14,10 +14,11 @@ namespace qel::gql {
 class QueryId {
  public:
   template <std::integral Integer>
-  QueryId(Integer id) : text_(std::to_string(id)) {}  // NOLINT: ids convert implicitly
-  QueryId(std::string_view id) : text_(id) {}         // NOLINT
-  QueryId(const char* id) : text_(id) {}              // NOLINT
-  QueryId(const std::string& id) : text_(id) {}       // NOLINT
+  requires(!std::same_as<Integer, bool>) QueryId(Integer id)
+      : text_(std::to_string(id)) {}             // NOLINT: ids convert implicitly
+  QueryId(std::string_view id) : text_(id) {}    // NOLINT
+  QueryId(const char* id) : text_(id) {}         // NOLINT
+  QueryId(const std::string& id) : text_(id) {}  // NOLINT
 
   /// The id as given, unchecked.
   [[nodiscard]] const std::string& raw() const noexcept { return text_; }

@@ -1,0 +1,19 @@
+#include "qel_realms/inventory.hpp"
+
+namespace qel {
+
+Quantity add_quantities(const Quantity& a, const Quantity& b) {
+  if (a.whole() != nullptr && b.whole() != nullptr) {
+    return Quantity(eth::uint256(*a.whole() + *b.whole()));
+  }
+  return Quantity(a.to_double() + b.to_double());
+}
+
+bool quantity_less(const Quantity& a, const Quantity& b) noexcept {
+  if (a.whole() != nullptr && b.whole() != nullptr) {
+    return *a.whole() < *b.whole();
+  }
+  return a.to_double() < b.to_double();
+}
+
+}  // namespace qel

@@ -1,0 +1,148 @@
+#pragma once
+/// The realm model: a realm's constant facts and token-contract look-ups, the base of its
+/// building objects, and the facade for balances, inventories and supplies.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "eth/rpc_types.hpp"
+#include "qel_market/tokens.hpp"
+#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/inventory.hpp"
+
+namespace qel {
+
+class RealmAddresses;
+
+/// A realm's constant facts and its token-contract table. Each realm derives its own, built
+/// once from the members of its table (in table order) and its contract data; members whose
+/// address the data gives as "" (no contract in this realm) or does not supply are left out
+/// of every look-up.
+class RealmInfo {
+ public:
+  RealmInfo(const RealmInfo&) = delete;
+  RealmInfo& operator=(const RealmInfo&) = delete;
+  virtual ~RealmInfo() = default;
+
+  /// The realm's display name ("Crystalvale").
+  [[nodiscard]] virtual std::string_view get_full_name() const = 0;
+  [[nodiscard]] virtual Chain get_chain() const = 0;
+
+  /// The chain's currency (Crystal on QelChain, Jade on Klaytn).
+  [[nodiscard]] Token get_currency_token() const noexcept { return get_chain().token(); }
+  /// The chain's wrapped native coin (wJewel on QelChain, wKlay on Klaytn).
+  [[nodiscard]] std::optional<Token> get_gas_token() const noexcept {
+    return get_chain().gas_token();
+  }
+
+  /// The entry whose address equals the text exactly (checksum form), or null.
+  [[nodiscard]] TokenContractPtr get_contract_by_token_address(std::string_view address) const;
+  /// The entry whose token label equals the text, after the realm's label swap, or null.
+  [[nodiscard]] TokenContractPtr get_contract_by_token_label(std::string_view label) const;
+  /// The catalog member of the entry found by address, or none.
+  [[nodiscard]] std::optional<Token> get_token_by_contract_address(std::string_view address) const;
+  /// The entries with an address, in table order.
+  [[nodiscard]] const std::vector<TokenContractPtr>& get_token_contracts() const noexcept {
+    return contracts_;
+  }
+
+ protected:
+  /// `members`: the realm's table in order; `addresses`: the realm's contract data.
+  RealmInfo(std::span<const Token> members, const RealmAddresses& addresses);
+
+  /// The label looked up in place of `label` by get_contract_by_token_label.
+  [[nodiscard]] virtual std::string_view swap_label(std::string_view label) const noexcept {
+    return label;
+  }
+
+ private:
+  std::vector<TokenContractPtr> contracts_;
+  std::unordered_map<std::string, TokenContractPtr> by_address_;
+  std::unordered_map<std::string, TokenContractPtr> by_label_;
+};
+
+class Realm;
+
+/// Base of every building object: the realm it belongs to and its contract address.
+class RealmObject {
+ public:
+  explicit RealmObject(const Realm* realm = nullptr) noexcept : realm_(realm) {}
+  RealmObject(const RealmObject&) = delete;
+  RealmObject& operator=(const RealmObject&) = delete;
+  virtual ~RealmObject() = default;
+
+  /// The owning realm, or null.
+  [[nodiscard]] const Realm* realm() const noexcept { return realm_; }
+  /// The owning realm's info; a RuntimeError when the object has no realm.
+  [[nodiscard]] const RealmInfo& info() const;
+  [[nodiscard]] Chain chain() const { return info().get_chain(); }
+  /// The building's contract address, "" where the building does not exist in the realm.
+  [[nodiscard]] virtual std::string address() const = 0;
+
+ private:
+  const Realm* realm_;
+};
+
+/// No realm has an alchemist.
+class RealmAlchemist {};
+
+/// The facade of one realm. Holds no mutable state, so every thread may share it.
+class Realm {
+ public:
+  Realm() = default;
+  Realm(const Realm&) = delete;
+  Realm& operator=(const Realm&) = delete;
+  virtual ~Realm() = default;
+
+  [[nodiscard]] virtual const RealmInfo& info() const = 0;
+  [[nodiscard]] Chain chain() const { return info().get_chain(); }
+  [[nodiscard]] Token currency_token() const { return info().get_currency_token(); }
+  [[nodiscard]] std::optional<Token> gas_token() const { return info().get_gas_token(); }
+  /// Never given: a RuntimeError "alchemist: not implemented".
+  [[nodiscard]] const RealmAlchemist& alchemist() const;
+
+  /// The wallet's native balance on the realm's chain in whole coins.
+  [[nodiscard]] double get_gas_balance(std::string_view user_address) const;
+  /// The realm's inventory of the wallet: the detailed one.
+  [[nodiscard]] InventoryMap get_user_inventory(std::string_view user_address) const {
+    return get_user_inventory_detailed(user_address);
+  }
+  /// The basic inventory unless the realm reads a richer one.
+  [[nodiscard]] virtual InventoryMap get_user_inventory_detailed(
+      std::string_view user_address) const {
+    return get_user_inventory_basic(user_address);
+  }
+  /// The wallet's balances of the realm's token contracts (one batched read) plus its native
+  /// coin under the gas token.
+  [[nodiscard]] InventoryMap get_user_inventory_basic(std::string_view user_address) const;
+  /// The total supply of every token contract of the realm, in one batched read.
+  [[nodiscard]] InventoryMap get_token_supply() const;
+
+  /// Transfers `amount` whole tokens to the address; a KeyError naming the token and realm
+  /// when the realm has no contract for it. None when the receipt did not come in time.
+  std::optional<eth::Receipt> transfer_item(Token item_token, const Quantity& amount,
+                                            const ChainData& chain_data,
+                                            std::string_view to_user_address) const;
+  /// Burns `amount` whole tokens of the wallet, looked up as for transfer_item.
+  std::optional<eth::Receipt> burn_item(Token item_token, const Quantity& amount,
+                                        const ChainData& chain_data) const;
+
+ private:
+  [[nodiscard]] const TokenContract& contract_for(Token token) const;
+};
+
+/// The basic inventory from raw balances by token label and the wallet's native balance:
+/// labels in ascending order, zero balances skipped, "wJewel" read as "Jewel", each decoded
+/// by its token; the native balance added to (or stored under) the gas token's entry.
+[[nodiscard]] InventoryMap basic_inventory(
+    const std::map<std::string, eth::uint256, std::less<>>& raw_by_label,
+    std::optional<Token> gas_token, std::optional<double> native_balance);
+
+}  // namespace qel
