@@ -29,7 +29,7 @@ std::string repeated(std::string_view unit, std::size_t times) {
   return text;
 }
 
-TEST(DiscordSplit, PiecesHoldAtMostTwoThousandCharacters) {
+TEST(DiscordSplit, ChunksHoldAtMostTwoThousandCharacters) {
   const struct {
     std::size_t length;
     std::vector<std::size_t> chunks;
