@@ -1,6 +1,7 @@
 #include "qel_ambrel/game_data.hpp"
 
 #include "support/errors.hpp"
+#include "support/html.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -150,7 +151,8 @@ std::string info_text(const ordered_json& hero, std::string_view key, bool membe
     } else {
       value = "None";
     }
-    text += fmt::format("{}:{}", kGenePrefixes[index], value);
+    // The text is shown as HTML: a label is escaped, whatever wrote it into the record.
+    text += fmt::format("{}:{}", kGenePrefixes[index], support::html_escape(value));
     ++index;
   }
   return text;

@@ -224,6 +224,9 @@ struct Session::Impl {
                                           redact_url(url), max_redirects));
       }
       adapt_for_redirect(reply.status, method, body);
+      // A body sent on unchanged (307, 308) may hold a password or a token: it goes to no
+      // other origin, and the caller gets the redirect itself.
+      if (!same_host && body != nullptr) return reply;
       if (!same_host) {
         // Credentials given for one host are not handed to another.
         std::erase_if(headers, [](const auto& header) {
@@ -346,10 +349,7 @@ Reply Session::post_form(const std::string& url, const Pairs& fields,
                          const RequestOptions& options) {
   Body body{form_encode(fields), "application/x-www-form-urlencoded"};
   // The fields may hold a password: the encoded copy is wiped however the request ends.
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { secure_wipe(text.data(), text.size()); }
-  } wipe{body.data};
+  const WipeOnExit wipe(body.data);
   return impl_->perform("POST", url, &body, options);
 }
 
