@@ -9,7 +9,11 @@ set(QEL_GAME_SOURCES
   qel_ambrel/game_names.cpp
   qel_ambrel/game_types.cpp
   qel_ambrel/pet_info.cpp
+  qel_ambrel/templatetags/color_filters.cpp
+  qel_ambrel/templatetags/number_filters.cpp
   qel_ambrel/templatetags/qel_ambrel_extras.cpp
+  qel_ambrel/templatetags/template_values.cpp
+  qel_ambrel/templatetags/value_filters.cpp
   qel_heroes/heroes.cpp
   qel_market/recipes.cpp
 )
