@@ -1,5 +1,7 @@
 #include "qel_ambrel/game_data.hpp"
 
+#include "qel_ambrel/hero_record_keys.hpp"
+
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 
@@ -114,13 +116,7 @@ const std::array<Category, 2> kUnknownStatCategories{{
     {"statsUnknown2", true, [](int v) { return ordered_json(QelGame::parse_skill(v)); }},
 }};
 
-const ordered_json& required(const ordered_json& record, std::string_view key) {
-  const auto found = record.find(key);
-  if (found == record.end()) {
-    throw support::KeyError(fmt::format("Hero record has no '{}'", key));
-  }
-  return *found;
-}
+using hero_record::required;
 
 /// The raw gene lists of a trait: the stat map's, else the visual map's.
 TraitGeneValues trait_genes(const ordered_json& hero, std::string_view key) {

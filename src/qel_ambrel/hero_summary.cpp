@@ -1,5 +1,7 @@
 #include "qel_ambrel/game_data.hpp"
 
+#include "qel_ambrel/hero_record_keys.hpp"
+
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 
@@ -16,13 +18,7 @@ using QelTypes::ProfessionEnum;
 using QelTypes::RarityEnum;
 using QelTypes::StatEnum;
 
-const ordered_json& required(const ordered_json& record, std::string_view key) {
-  const auto found = record.find(key);
-  if (found == record.end()) {
-    throw support::KeyError(fmt::format("Hero record has no '{}'", key));
-  }
-  return *found;
-}
+using hero_record::required;
 
 /// A value as Python's str() writes it: texts bare, numbers and none through repr.
 std::string text_of(const ordered_json& value) {
@@ -60,11 +56,7 @@ std::string rank_code(const std::string& label) {
 std::array<std::string, StatEnum::count> boost_marks(const ordered_json& hero) {
   std::array<std::string, StatEnum::count> marks;
   const auto boosted_stat = [&hero](std::string_view key, std::string_view error) {
-    const ordered_json& genes = required(hero, key);
-    std::optional<StatEnum> stat;
-    if (genes.is_array() && !genes.empty() && genes[0].is_string()) {
-      stat = StatEnum::named(genes[0].get<std::string>());
-    }
+    const auto stat = hero_record::dominant<StatEnum>(hero, key);
     if (!stat) {
       throw support::Error(std::string(error));
     }

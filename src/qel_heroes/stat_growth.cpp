@@ -1,4 +1,5 @@
 #include "qel_ambrel/game_data.hpp"
+#include "qel_ambrel/hero_record_keys.hpp"
 #include "qel_heroes/heroes.hpp"
 #include "support/errors.hpp"
 
@@ -26,23 +27,8 @@ constexpr std::array<SourceRow, 5> kSources{{
     {"tears", "Gaia's Tears"},
 }};
 
-const ordered_json& required(const ordered_json& hero, const std::string& key) {
-  const auto found = hero.find(key);
-  if (found == hero.end()) {
-    throw support::KeyError(fmt::format("Hero record has no '{}'", key));
-  }
-  return *found;
-}
-
-/// The member named by the dominant gene of a decoded trait list; none when it names none.
-template <class E>
-std::optional<E> dominant(const ordered_json& hero, const std::string& key) {
-  const ordered_json& genes = required(hero, key);
-  if (!genes.is_array() || genes.empty() || !genes[0].is_string()) {
-    return std::nullopt;
-  }
-  return E::named(genes[0].get<std::string>());
-}
+using hero_record::dominant;
+using hero_record::required;
 
 void set_if_missing(ordered_json& hero, const std::string& key) {
   if (!hero.contains(key)) {
