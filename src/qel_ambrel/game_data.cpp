@@ -1,5 +1,7 @@
 #include "qel_ambrel/game_data.hpp"
 
+#include "qel_ambrel/hero_record_keys.hpp"
+
 #include "support/errors.hpp"
 #include "support/html.hpp"
 
@@ -121,13 +123,7 @@ ordered_json pair_json(const ColorPair& color, ordered_json second) {
   return ordered_json::array({ordered_json::array({color.first, color.second}), std::move(second)});
 }
 
-const ordered_json& required(const ordered_json& hero, std::string_view key) {
-  const auto found = hero.find(key);
-  if (found == hero.end()) {
-    throw support::KeyError(fmt::format("Hero record has no '{}'", key));
-  }
-  return *found;
-}
+using hero_record::required;
 
 /// "D:x<br/>R1:y<br/>...": one entry per prefix and gene, stopping at the shorter list.
 /// Member traits need a member at every gene; text traits write "None" for a missing label.
