@@ -36,10 +36,11 @@ class TradingTest : public TokenChainTest {
     return qel_chain->node.deploy(artifact.bytecode, eth::to_hex(args).substr(2));
   }
 
-  /// A view without inputs that returns one word.
-  eth::uint256 view(const std::string& to, const std::string& function) {
+  /// A view that returns one word.
+  eth::uint256 view(const std::string& to, const std::string& function,
+                    std::initializer_list<eth::abi::Value> args = {}) {
     const auto answer = qel_chain->node.rpc(
-        "eth_call", {{{"to", to}, {"data", call_data(function, {})}}, "latest"});
+        "eth_call", {{{"to", to}, {"data", call_data(function, args)}}, "latest"});
     return eth::uint256_from_hex(answer.get<std::string>());
   }
 
