@@ -64,8 +64,9 @@ std::optional<Token> catalog_token(const TokenContract& token) {
   return Tokens::get_token_by_label(token.info().label());
 }
 
-void log_failed(const ChainData& chain_data, std::string_view what) {
-  const std::string line = fmt::format("{} failed: the transaction was reverted", what);
+}  // namespace
+
+void report_failure(const ChainData& chain_data, std::string_view line) {
   if (chain_data.logger) {
     chain_data.logger->error("{}", line);
   } else {
@@ -73,7 +74,16 @@ void log_failed(const ChainData& chain_data, std::string_view what) {
   }
 }
 
-}  // namespace
+void ensure_spending(const ChainData& chain_data, const TokenContract& token,
+                     std::string_view spender, double quantity, const std::string& failure) {
+  bool allowed = false;
+  try {
+    allowed = UserInterface::ensure_allowance(chain_data, token, spender, Quantity(quantity));
+  } catch (const support::ContractLogicError&) {
+    allowed = false;  // the approval reverted
+  }
+  if (!allowed) throw support::RuntimeError(failure);
+}
 
 double gas_price_gwei(const GasPrice& price) noexcept {
   if (const auto* number = std::get_if<double>(&price)) return *number;
@@ -206,17 +216,8 @@ std::optional<TradeReceipt> TraderInterface::trade(std::string_view router_addre
   const eth::uint256 deadline = eth::uint256(now + 60) * 1000;
 
   const std::string& label = sell.info().label();
-  bool allowed = false;
-  try {
-    allowed =
-        UserInterface::ensure_allowance(chain_data, sell, router_address, Quantity(sell_quantity));
-  } catch (const support::ContractLogicError&) {
-    allowed = false;
-  }
-  if (!allowed) {
-    throw support::RuntimeError(
-        fmt::format("Failed to ensure {} trader selling allowance!", label));
-  }
+  ensure_spending(chain_data, sell, router_address, sell_quantity,
+                  fmt::format("Failed to ensure {} trader selling allowance!", label));
   if (!chain_data.user_address) throw support::ValueError("A swap needs a wallet context");
 
   std::optional<std::optional<TradeReceipt>> result;
@@ -227,7 +228,9 @@ std::optional<TradeReceipt> TraderInterface::trade(std::string_view router_addre
          Value(*chain_data.user_address), Value(deadline)},
         [&](const Contract&, const TxReceipt& receipt) -> std::optional<TradeReceipt> {
           if (!receipt.succeeded()) {
-            log_failed(chain_data, fmt::format("Swap of {} {}", sell_quantity, label));
+            report_failure(chain_data,
+                           fmt::format("Swap of {} {} failed: the transaction was reverted",
+                                       sell_quantity, label));
             return std::nullopt;
           }
           return make_trade_receipt(receipt, chain_data, sell, sell_quantity, buy);

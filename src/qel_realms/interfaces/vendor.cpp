@@ -35,14 +35,6 @@ eth::uint256 units(const TokenContract& item, double quantity) {
   return eth::uint256(quantity);
 }
 
-void report_failed(const ChainData& chain_data, const std::string& line) {
-  if (chain_data.logger) {
-    chain_data.logger->error("{}", line);
-  } else {
-    support::err_line(line);
-  }
-}
-
 }  // namespace
 
 std::optional<TradeReceipt> VendorInterface::sell_to(const ChainData& chain_data,
@@ -52,16 +44,8 @@ std::optional<TradeReceipt> VendorInterface::sell_to(const ChainData& chain_data
   const std::string& label = item.info().label();
   const eth::uint256 amount = units(item, quantity);
   // The vendor pulls the items, so it is the spender.
-  bool allowed = false;
-  try {
-    allowed = UserInterface::ensure_allowance(chain_data, item, vendor_address, Quantity(quantity));
-  } catch (const support::ContractLogicError&) {
-    allowed = false;
-  }
-  if (!allowed) {
-    throw support::RuntimeError(
-        fmt::format("Failed to ensure {} allowance for selling to Vendor", label));
-  }
+  ensure_spending(chain_data, item, vendor_address, quantity,
+                  fmt::format("Failed to ensure {} allowance for selling to Vendor", label));
   const auto receipt = Blockchain::write(chain_data, vendor_address, vendor_abi(), "sellItem",
                                          {Value(item.address()), Value(amount)});
   if (!receipt) {
@@ -69,9 +53,9 @@ std::optional<TradeReceipt> VendorInterface::sell_to(const ChainData& chain_data
     return std::nullopt;
   }
   if (!receipt->succeeded()) {
-    report_failed(chain_data,
-                  fmt::format("Sale of {} {} to the vendor failed: the transaction was reverted",
-                              quantity, label));
+    report_failure(chain_data,
+                   fmt::format("Sale of {} {} to the vendor failed: the transaction was reverted",
+                               quantity, label));
     return std::nullopt;
   }
   return make_trade_receipt(*receipt, chain_data, item, quantity, gold);
@@ -85,18 +69,18 @@ bool VendorInterface::buy_from(const ChainData& chain_data, std::string_view ven
                                            {Value(item.address()), Value(units(item, quantity)),
                                             Value(gold.info().encode_amount(max_price))});
     if (!receipt) {
-      report_failed(chain_data, fmt::format("Purchase of {} {} from the vendor: no receipt",
-                                            quantity, item.info().label()));
+      report_failure(chain_data, fmt::format("Purchase of {} {} from the vendor: no receipt",
+                                             quantity, item.info().label()));
       return false;
     }
     support::out_line(fmt::format("Receipt {}: status {}, gas used {}",
                                   eth::to_hex(receipt->transaction_hash), receipt->status,
                                   receipt->gas_used));
     if (!receipt->succeeded()) {
-      report_failed(chain_data,
-                    fmt::format("Purchase of {} {} from the vendor failed: the transaction "
-                                "was reverted",
-                                quantity, item.info().label()));
+      report_failure(chain_data,
+                     fmt::format("Purchase of {} {} from the vendor failed: the transaction "
+                                 "was reverted",
+                                 quantity, item.info().label()));
       return false;
     }
     return true;
