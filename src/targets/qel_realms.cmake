@@ -17,5 +17,12 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/user.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
+  qel_realms/interfaces/nutritionist.cpp
+  qel_realms/interfaces/pet.cpp
+  qel_realms/interfaces/power_ups.cpp
+  qel_realms/interfaces/summoner.cpp
+  qel_realms/interfaces/transaction_step.cpp
+  qel_realms/realm_item_consumer.cpp
+  qel_realms/realm_power_ups.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
