@@ -5,7 +5,6 @@
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "eth/bytes.hpp"
-#include "qel_bot/quests/addresses.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/transaction_step.hpp"
@@ -19,7 +18,8 @@ bool SummonerInterface::create_hero_crystal(
     const ChainData& chain_data, std::string_view summoner_address, const eth::uint256& summoner_id,
     const eth::uint256& assistant_id, std::uint16_t summoner_tears, std::uint16_t assistant_tears,
     std::optional<std::string_view> stone_address) {
-  const eth::Address stone = eth::Address::parse(stone_address.value_or(QuestAddress::NO_QUEST));
+  // The zero address (the game's "no quest" address) stands in for no stone.
+  const eth::Address stone = stone_address ? eth::Address::parse(*stone_address) : eth::Address{};
   const std::string abi = ABI();
   return run_transaction_step(
       [&] {

@@ -161,6 +161,20 @@ TEST_F(PetBuildings, AFailedSummoningGivesFalse) {
       support::ValueError);
 }
 
+// A transaction still pending when the wait ends may yet succeed: the step does not fail.
+TEST_F(PetBuildings, AReceiptThatDoesNotComeInTimeStillGivesTrue) {
+  const auto summoner = deploy_double("Summoner");
+  const auto core = deploy_double("PetCore");
+  mint_pets(core, {5});
+  qel_chain->node.rpc("evm_setAutomine", {false});
+  qel::ChainData context = wallet_context();
+  context.tx_timeout = 10.0;
+  const support::CapturedOutput output;
+  EXPECT_TRUE(SummonerInterface::create_hero_crystal(context, summoner, 5, 6, 0, 0, {}));
+  EXPECT_EQ(output.out(), "Transaction did not complete within 10 seconds!\nNone\n");
+  EXPECT_TRUE(NutritionistInterface::feed_pets(context, core, {{5, TreatType::Regular}}));
+}
+
 TEST_F(PetBuildings, PowerUpHeroesAreReadByThePowerUpsId) {
   const auto manager = deploy_double("PowerUpManager");
   const auto owner = eth::Address::parse(wallet());
