@@ -25,7 +25,7 @@ bool NutritionistInterface::feed_pets(const ChainData& chain_data,
     tuples.emplace_back(std::vector<eth::abi::Value>{pet_id, treat.value()});
   }
   const auto abi = contract_abi("NUTRITIONIST");
-  return run_transaction_step([&] {
+  return run_transaction_step(chain_data, [&] {
     return Blockchain::write(chain_data, nutritionist_address, abi->text, "feedPets",
                              {eth::abi::Value(std::move(tuples))});
   });

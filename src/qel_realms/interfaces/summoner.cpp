@@ -22,6 +22,7 @@ bool SummonerInterface::create_hero_crystal(
   const eth::Address stone = stone_address ? eth::Address::parse(*stone_address) : eth::Address{};
   const std::string abi = ABI();
   return run_transaction_step(
+      chain_data,
       [&] {
         return Blockchain::write(
             chain_data, summoner_address, abi, "summonCrystal",

@@ -67,6 +67,7 @@ TEST_F(PetBuildings, AFailedFeedingGivesFalse) {
     EXPECT_TRUE(feedings(core).empty()) << setup;
     if (trace.empty()) {
       EXPECT_EQ(output.err(), "") << setup;
+      EXPECT_NE(output.out().find(" failed on QelChain"), std::string::npos) << output.out();
     } else {
       EXPECT_TRUE(output.err().starts_with("ContractLogicError")) << output.err();
       EXPECT_NE(output.err().find(trace), std::string::npos) << output.err();
