@@ -1,9 +1,12 @@
 # Sources of the qel_game layer, one per line, relative to src/.
 set(QEL_GAME_SOURCES
+  qel_ambrel/equipment.cpp
+  qel_ambrel/equipment_statistics.cpp
   qel_ambrel/game_data.cpp
   qel_ambrel/game_formulas.cpp
   qel_ambrel/game_info/data_files.cpp
   qel_ambrel/game_info/egg_data.cpp
+  qel_ambrel/game_info/equipment_info.cpp
   qel_ambrel/game_info/graveyard.cpp
   qel_ambrel/game_info/hero_names.cpp
   qel_ambrel/game_names.cpp
