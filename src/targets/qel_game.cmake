@@ -13,6 +13,8 @@ set(QEL_GAME_SOURCES
   qel_ambrel/game_types.cpp
   qel_ambrel/pet_info.cpp
   qel_ambrel/templatetags/qel_ambrel_extras.cpp
+  qel_heroes/combat.cpp
+  qel_heroes/combat_gear.cpp
   qel_heroes/heroes.cpp
   qel_market/recipes.cpp
 )
