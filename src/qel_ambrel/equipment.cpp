@@ -518,45 +518,30 @@ std::vector<EquipmentStatRow> QelAccessoryInfo::get_stats() const {
 
 // --- catalog access per kind ----------------------------------------------------------------
 
-std::vector<std::string> QelWeaponInfo::equipment_types() {
-  return EquipmentInfo::equipment_types(EquipmentKind::Weapon);
-}
-ordered_json QelWeaponInfo::display_ids(std::int64_t equipment_type) {
-  return EquipmentInfo::display_ids(EquipmentKind::Weapon, equipment_type);
-}
-ordered_json QelWeaponInfo::get(std::int64_t equipment_type, std::int64_t display_id) {
-  return EquipmentInfo::get(EquipmentKind::Weapon, equipment_type, display_id);
-}
-std::optional<std::pair<std::int64_t, std::int64_t>> QelWeaponInfo::reverse(std::string_view name) {
-  return EquipmentInfo::reverse(EquipmentKind::Weapon, name);
+template <EquipmentKind Kind>
+std::vector<std::string> CatalogOf<Kind>::equipment_types() {
+  return EquipmentInfo::equipment_types(Kind);
 }
 
-std::vector<std::string> QelArmorInfo::equipment_types() {
-  return EquipmentInfo::equipment_types(EquipmentKind::Armor);
-}
-ordered_json QelArmorInfo::display_ids(std::int64_t equipment_type) {
-  return EquipmentInfo::display_ids(EquipmentKind::Armor, equipment_type);
-}
-ordered_json QelArmorInfo::get(std::int64_t equipment_type, std::int64_t display_id) {
-  return EquipmentInfo::get(EquipmentKind::Armor, equipment_type, display_id);
-}
-std::optional<std::pair<std::int64_t, std::int64_t>> QelArmorInfo::reverse(std::string_view name) {
-  return EquipmentInfo::reverse(EquipmentKind::Armor, name);
+template <EquipmentKind Kind>
+ordered_json CatalogOf<Kind>::display_ids(std::int64_t equipment_type) {
+  return EquipmentInfo::display_ids(Kind, equipment_type);
 }
 
-std::vector<std::string> QelAccessoryInfo::equipment_types() {
-  return EquipmentInfo::equipment_types(EquipmentKind::Accessory);
+template <EquipmentKind Kind>
+ordered_json CatalogOf<Kind>::get(std::int64_t equipment_type, std::int64_t display_id) {
+  return EquipmentInfo::get(Kind, equipment_type, display_id);
 }
-ordered_json QelAccessoryInfo::display_ids(std::int64_t equipment_type) {
-  return EquipmentInfo::display_ids(EquipmentKind::Accessory, equipment_type);
-}
-ordered_json QelAccessoryInfo::get(std::int64_t equipment_type, std::int64_t display_id) {
-  return EquipmentInfo::get(EquipmentKind::Accessory, equipment_type, display_id);
-}
-std::optional<std::pair<std::int64_t, std::int64_t>> QelAccessoryInfo::reverse(
+
+template <EquipmentKind Kind>
+std::optional<std::pair<std::int64_t, std::int64_t>> CatalogOf<Kind>::reverse(
     std::string_view name) {
-  return EquipmentInfo::reverse(EquipmentKind::Accessory, name);
+  return EquipmentInfo::reverse(Kind, name);
 }
+
+template struct CatalogOf<EquipmentKind::Weapon>;
+template struct CatalogOf<EquipmentKind::Armor>;
+template struct CatalogOf<EquipmentKind::Accessory>;
 
 // --- CombatBonuses --------------------------------------------------------------------------
 

@@ -127,7 +127,22 @@ class QelEquipmentInfo {
 /// The scalar of slot `index`, 0.0 where the scalar list is shorter than the bonus list.
 [[nodiscard]] double slot_scalar(const std::vector<double>& scalars, std::size_t index) noexcept;
 
-class QelWeaponInfo : public QelEquipmentInfo {
+/// The catalog operations of one kind, as class operations of its record type.
+template <EquipmentKind Kind>
+struct CatalogOf {
+  /// The type texts of the kind's catalog, in catalog order.
+  [[nodiscard]] static std::vector<std::string> equipment_types();
+  /// The display-id map of a type; an empty map for a type the catalog lacks.
+  [[nodiscard]] static nlohmann::ordered_json display_ids(std::int64_t equipment_type);
+  /// The entry {"name", "description"}; an empty map when the type or display id is absent.
+  [[nodiscard]] static nlohmann::ordered_json get(std::int64_t equipment_type,
+                                                  std::int64_t display_id);
+  /// (type, display id) of the first entry, in catalog order, named exactly `name`.
+  [[nodiscard]] static std::optional<std::pair<std::int64_t, std::int64_t>> reverse(
+      std::string_view name);
+};
+
+class QelWeaponInfo : public QelEquipmentInfo, public CatalogOf<EquipmentKind::Weapon> {
  public:
   int base_damage;
   int base_potency;
@@ -172,16 +187,9 @@ class QelWeaponInfo : public QelEquipmentInfo {
   void apply_bonuses(CombatStats& stats) const;
   [[nodiscard]] std::vector<BonusSlot> bonus_slots() const;
   [[nodiscard]] std::vector<EquipmentStatRow> get_stats() const;
-
-  [[nodiscard]] static std::vector<std::string> equipment_types();
-  [[nodiscard]] static nlohmann::ordered_json display_ids(std::int64_t equipment_type);
-  [[nodiscard]] static nlohmann::ordered_json get(std::int64_t equipment_type,
-                                                  std::int64_t display_id);
-  [[nodiscard]] static std::optional<std::pair<std::int64_t, std::int64_t>> reverse(
-      std::string_view name);
 };
 
-class QelArmorInfo : public QelEquipmentInfo {
+class QelArmorInfo : public QelEquipmentInfo, public CatalogOf<EquipmentKind::Armor> {
  public:
   int raw_physical_defense;
   double physical_defense_scalar;
@@ -218,13 +226,6 @@ class QelArmorInfo : public QelEquipmentInfo {
       std::string_view key) const;
   [[nodiscard]] std::vector<BonusSlot> bonus_slots() const;
   [[nodiscard]] std::vector<EquipmentStatRow> get_stats() const;
-
-  [[nodiscard]] static std::vector<std::string> equipment_types();
-  [[nodiscard]] static nlohmann::ordered_json display_ids(std::int64_t equipment_type);
-  [[nodiscard]] static nlohmann::ordered_json get(std::int64_t equipment_type,
-                                                  std::int64_t display_id);
-  [[nodiscard]] static std::optional<std::pair<std::int64_t, std::int64_t>> reverse(
-      std::string_view name);
 };
 
 /// A bonus slot of an accessory: shields hold off-hand bonuses, every other accessory
@@ -232,7 +233,7 @@ class QelArmorInfo : public QelEquipmentInfo {
 using AccessorySlotBonus = std::variant<QelTypes::AccessoryBonus, QelTypes::OffhandBonus>;
 
 /// Accessories and off-hands (shields and foci).
-class QelAccessoryInfo : public QelEquipmentInfo {
+class QelAccessoryInfo : public QelEquipmentInfo, public CatalogOf<EquipmentKind::Accessory> {
  public:
   std::vector<AccessorySlotBonus> bonuses;
   std::vector<double> bonus_scalars;
@@ -249,13 +250,6 @@ class QelAccessoryInfo : public QelEquipmentInfo {
   void apply_offhand_bonuses(CombatStats& stats) const;
   [[nodiscard]] std::vector<BonusSlot> bonus_slots() const;
   [[nodiscard]] std::vector<EquipmentStatRow> get_stats() const;
-
-  [[nodiscard]] static std::vector<std::string> equipment_types();
-  [[nodiscard]] static nlohmann::ordered_json display_ids(std::int64_t equipment_type);
-  [[nodiscard]] static nlohmann::ordered_json get(std::int64_t equipment_type,
-                                                  std::int64_t display_id);
-  [[nodiscard]] static std::optional<std::pair<std::int64_t, std::int64_t>> reverse(
-      std::string_view name);
 };
 
 /// How each bonus changes a hero's combat figures, one table per slot kind (s is the slot's

@@ -17,18 +17,6 @@ using nlohmann::ordered_json;
 
 constexpr std::string_view kHeader = "kind\ttype\tdisplayId\tname\tdescription";
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) {
-      return fields;
-    }
-    start = tab + 1;
-  }
-}
-
 std::optional<EquipmentKind> kind_of_word(std::string_view word) {
   for (const EquipmentKind kind :
        {EquipmentKind::Weapon, EquipmentKind::Armor, EquipmentKind::Accessory}) {
@@ -105,7 +93,7 @@ ordered_json EquipmentInfo::load(const std::filesystem::path& game_dir) {
                           {"accessory", ordered_json::object()}};
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::size_t number = i + 1;
-    const auto fields = split_tabs(lines[i]);
+    const auto fields = game_info::split_tabs(lines[i]);
     if (fields.size() != 5) {
       game_info::raise_data_error(file, number,
                                   fmt::format("expected 5 fields, found {}", fields.size()));
