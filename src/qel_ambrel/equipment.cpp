@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qel {
 
@@ -78,13 +79,30 @@ double first_scalar(const std::vector<Bonus>& bonuses, const std::vector<double>
   return 0.0;
 }
 
+/// Calls visit(bonus, scalar) for each slot, in slot order.
+template <class Bonus, class Visit>
+void for_each_slot(const std::vector<Bonus>& bonuses, const std::vector<double>& scalars,
+                   Visit visit) {
+  for (std::size_t i = 0; i < bonuses.size(); ++i) {
+    visit(bonuses[i], slot_scalar(scalars, i));
+  }
+}
+
 template <class Bonus>
 std::vector<BonusSlot> slots_of(const std::vector<Bonus>& bonuses,
                                 const std::vector<double>& scalars) {
   std::vector<BonusSlot> slots;
-  for (std::size_t i = 0; i < bonuses.size(); ++i) {
-    slots.push_back({bonuses[i].name(), bonuses[i].value(), slot_scalar(scalars, i)});
-  }
+  for_each_slot(bonuses, scalars, [&slots](const auto& slot, double scalar) {
+    // An accessory slot holds one of two bonus kinds.
+    const auto add = [&](const auto& bonus) {
+      slots.push_back({bonus.name(), bonus.value(), scalar});
+    };
+    if constexpr (std::is_same_v<Bonus, AccessorySlotBonus>) {
+      std::visit(add, slot);
+    } else {
+      add(slot);
+    }
+  });
   return slots;
 }
 
@@ -381,9 +399,9 @@ double QelWeaponInfo::get_bonus(QelTypes::WeaponBonus bonus) const noexcept {
 
 void QelWeaponInfo::apply_bonuses(CombatStats& stats) const {
   stats.speed += speed_modifier();
-  for (std::size_t i = 0; i < bonuses.size(); ++i) {
-    CombatBonuses::apply_weapon_bonus(stats, bonuses[i], slot_scalar(bonus_scalars, i));
-  }
+  for_each_slot(bonuses, bonus_scalars, [&stats](QelTypes::WeaponBonus bonus, double scalar) {
+    CombatBonuses::apply_weapon_bonus(stats, bonus, scalar);
+  });
 }
 
 std::vector<BonusSlot> QelWeaponInfo::bonus_slots() const {
@@ -439,9 +457,9 @@ double QelArmorInfo::get_bonus(QelTypes::ArmorBonus bonus) const noexcept {
 
 void QelArmorInfo::apply_bonuses(CombatStats& stats) const {
   stats.evasion += evasion / 100;
-  for (std::size_t i = 0; i < bonuses.size(); ++i) {
-    CombatBonuses::apply_armor_bonus(stats, bonuses[i], slot_scalar(bonus_scalars, i));
-  }
+  for_each_slot(bonuses, bonus_scalars, [&stats](QelTypes::ArmorBonus bonus, double scalar) {
+    CombatBonuses::apply_armor_bonus(stats, bonus, scalar);
+  });
 }
 
 std::optional<std::pair<std::string, double>> QelArmorInfo::get_individual_stat(
@@ -485,31 +503,23 @@ QelAccessoryInfo::QelAccessoryInfo(std::int64_t id, int type, std::int64_t displ
       bonus_scalars(std::move(bonus_scalars)) {}
 
 void QelAccessoryInfo::apply_bonuses(CombatStats& stats) const {
-  for (std::size_t i = 0; i < bonuses.size(); ++i) {
-    if (const auto* bonus = std::get_if<QelTypes::AccessoryBonus>(&bonuses[i])) {
-      CombatBonuses::apply_accessory_bonus(stats, *bonus, slot_scalar(bonus_scalars, i));
+  for_each_slot(bonuses, bonus_scalars, [&stats](const AccessorySlotBonus& slot, double scalar) {
+    if (const auto* bonus = std::get_if<QelTypes::AccessoryBonus>(&slot)) {
+      CombatBonuses::apply_accessory_bonus(stats, *bonus, scalar);
     }
-  }
+  });
 }
 
 void QelAccessoryInfo::apply_offhand_bonuses(CombatStats& stats) const {
-  for (std::size_t i = 0; i < bonuses.size(); ++i) {
-    if (const auto* bonus = std::get_if<QelTypes::OffhandBonus>(&bonuses[i])) {
-      CombatBonuses::apply_offhand_bonus(stats, *bonus, slot_scalar(bonus_scalars, i));
+  for_each_slot(bonuses, bonus_scalars, [&stats](const AccessorySlotBonus& slot, double scalar) {
+    if (const auto* bonus = std::get_if<QelTypes::OffhandBonus>(&slot)) {
+      CombatBonuses::apply_offhand_bonus(stats, *bonus, scalar);
     }
-  }
+  });
 }
 
 std::vector<BonusSlot> QelAccessoryInfo::bonus_slots() const {
-  std::vector<BonusSlot> slots;
-  for (std::size_t i = 0; i < bonuses.size(); ++i) {
-    std::visit(
-        [&](const auto& bonus) {
-          slots.push_back({bonus.name(), bonus.value(), slot_scalar(bonus_scalars, i)});
-        },
-        bonuses[i]);
-  }
-  return slots;
+  return slots_of(bonuses, bonus_scalars);
 }
 
 std::vector<EquipmentStatRow> QelAccessoryInfo::get_stats() const {
