@@ -22,13 +22,22 @@ void apply_checksum(std::string& text) {
   }
 }
 
+// A rejected address text as an error shows it. A text well past an address's length is not
+// shown: a private key put in an address's place (a swapped field in a file) must not reach a
+// log line.
+std::string shown_address_text(std::string_view text) {
+  constexpr std::size_t kLongestShown = 44;
+  if (text.size() <= kLongestShown) return detail::quoted(text);
+  return fmt::format("a text of {} characters", text.size());
+}
+
 }  // namespace
 
 Address Address::parse(std::string_view text) {
   Raw raw{};
   if (!detail::parse_address_text(text, raw)) {
-    throw support::ValueError(
-        fmt::format("{} is not an address (expected 0x and 40 hex digits)", detail::quoted(text)));
+    throw support::ValueError(fmt::format("{} is not an address (expected 0x and 40 hex digits)",
+                                          shown_address_text(text)));
   }
   return Address(raw);
 }
@@ -42,7 +51,7 @@ Address Address::parse_checksummed(std::string_view text) {
       std::any_of(digits.begin(), digits.end(), [](char c) { return c >= 'A' && c <= 'F'; });
   if (has_lower && has_upper && address.checksum().substr(2) != digits) {
     throw support::ValueError(
-        fmt::format("address {} does not match its checksum", detail::quoted(text)));
+        fmt::format("address {} does not match its checksum", shown_address_text(text)));
   }
   return address;
 }

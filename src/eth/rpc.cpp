@@ -210,7 +210,13 @@ std::optional<Receipt> RpcClient::wait_for_receipt(const Bytes32& hash,
   }
   const auto start = clock.monotonic();
   for (;;) {
-    if (auto receipt = get_transaction_receipt(hash)) return receipt;
+    try {
+      if (auto receipt = get_transaction_receipt(hash)) return receipt;
+    } catch (const support::ConnectionError&) {
+      // The transaction is already out: a poll the node fails is one more "not yet". Ending
+      // here would lose a receipt that the next poll brings.
+    } catch (const support::HttpError&) {
+    }
     const auto elapsed = clock.monotonic() - start;
     if (elapsed >= timeout) return std::nullopt;
     clock.sleep_for(std::min<support::Clock::Duration>(poll_interval, timeout - elapsed));

@@ -73,7 +73,9 @@ class RpcClient {
   [[nodiscard]] std::vector<Log> get_logs(const LogFilter& filter);
 
   /// Asks for the receipt every poll interval until it comes or the time-out has passed
-  /// (none then). Waits through the clock, so tests can fake time.
+  /// (none then). A poll that the node fails (unreachable, timed out, an HTTP error status)
+  /// counts as "not yet"; a malformed receipt is still an error. Waits through the clock, so
+  /// tests can fake time.
   [[nodiscard]] std::optional<Receipt> wait_for_receipt(
       const Bytes32& hash, std::chrono::milliseconds timeout,
       std::chrono::milliseconds poll_interval = std::chrono::seconds(5),

@@ -173,4 +173,13 @@ uint256 operator""_u256(const char* text) {
 }
 
 }  // namespace literals
+uint256 checked_add(const uint256& a, const uint256& b) {
+  const uint256 sum = a + b;
+  if (sum < a) {
+    throw support::ValueError(
+        fmt::format("{} + {} does not fit 256 bits", to_decimal(a), to_decimal(b)));
+  }
+  return sum;
+}
+
 }  // namespace eth

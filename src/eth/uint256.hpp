@@ -40,6 +40,10 @@ void write_big_endian(const uint256& value, std::uint8_t* out) noexcept;
 /// Shortest big-endian bytes: none for zero, no leading zero byte otherwise.
 [[nodiscard]] Bytes to_minimal_big_endian(const uint256& value);
 
+/// a + b for amounts, where wrapping would be a wrong balance: a ValueError naming both when
+/// the sum does not fit 256 bits (plain `+` wraps modulo 2^256).
+[[nodiscard]] uint256 checked_add(const uint256& a, const uint256& b);
+
 /// The 256-bit two's complement word of a signed value, and back.
 [[nodiscard]] uint256 to_twos_complement(const int256& value) noexcept;
 [[nodiscard]] int256 from_twos_complement(const uint256& word) noexcept;

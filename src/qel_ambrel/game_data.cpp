@@ -1,6 +1,9 @@
 #include "qel_ambrel/game_data.hpp"
 
+#include "qel_ambrel/hero_record_keys.hpp"
+
 #include "support/errors.hpp"
+#include "support/html.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -120,13 +123,7 @@ ordered_json pair_json(const ColorPair& color, ordered_json second) {
   return ordered_json::array({ordered_json::array({color.first, color.second}), std::move(second)});
 }
 
-const ordered_json& required(const ordered_json& hero, std::string_view key) {
-  const auto found = hero.find(key);
-  if (found == hero.end()) {
-    throw support::KeyError(fmt::format("Hero record has no '{}'", key));
-  }
-  return *found;
-}
+using hero_record::required;
 
 /// "D:x<br/>R1:y<br/>...": one entry per prefix and gene, stopping at the shorter list.
 /// Member traits need a member at every gene; text traits write "None" for a missing label.
@@ -150,7 +147,8 @@ std::string info_text(const ordered_json& hero, std::string_view key, bool membe
     } else {
       value = "None";
     }
-    text += fmt::format("{}:{}", kGenePrefixes[index], value);
+    // The text is shown as HTML: a label is escaped, whatever wrote it into the record.
+    text += fmt::format("{}:{}", kGenePrefixes[index], support::html_escape(value));
     ++index;
   }
   return text;

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ struct QelPetInfo;
 
 /// A colour gene read as (hexadecimal colour, label), or (skill name, "") when unknown.
 using ColorPair = std::pair<std::string, std::string>;
+
+/// Growth of each stat in percent, in stat order.
+using StatGrowth = std::map<QelTypes::StatEnum, double, QelTypes::StatOrder>;
+
+/// Chances of a Common, Uncommon, Rare, Legendary and Mythic offspring.
+using RarityOdds = std::array<double, 5>;
+
+/// Gene values of one trait: D, R1, R2, R3.
+using TraitGeneValues = std::array<int, 4>;
+
+/// Chances of a small, a medium and a large gain at a level-up; they sum to 1.
+using GainChances = std::array<double, 3>;
 
 /// The game's formulas and tables about heroes; never instantiated.
 class QelGame {
@@ -151,6 +164,106 @@ class QelGame {
   /// The element text that suits a crafting kind ("Fire" for Blacksmithing).
   [[nodiscard]] static std::string_view get_crafting_element_str(
       std::optional<QelTypes::CraftingEnum> crafting);
+  /// The hero element that suits a crafting kind; none is a ValueError "Invalid Crafting: None".
+  [[nodiscard]] static QelTypes::Hero::ElementEnum get_crafting_element(
+      std::optional<QelTypes::CraftingEnum> crafting);
+  /// How many of the two stat genes (0, 1 or 2) are among the profession's two stats; a
+  /// profession that is none is a ValueError.
+  [[nodiscard]] static int genes_matching_profession(
+      std::optional<QelTypes::ProfessionEnum> profession, std::optional<QelTypes::StatEnum> gene1,
+      std::optional<QelTypes::StatEnum> gene2);
+
+  // Stat growth and level-up gains.
+
+  /// Page positions of the three enhancement-stone boosts of each stat, by stat label.
+  static constexpr std::array<std::pair<std::string_view, std::array<int, 3>>, 8>
+      enhancement_boosts_to_index{{
+          {"STR", {0, 1, 2}},
+          {"DEX", {3, 4, 5}},
+          {"AGI", {6, 7, 8}},
+          {"VIT", {9, 10, 11}},
+          {"END", {12, 13, 14}},
+          {"INT", {15, 16, 17}},
+          {"WIS", {18, 19, 20}},
+          {"LCK", {21, 22, 23}},
+      }};
+
+  /// The growth the class gives as main class (is_primary) or, a quarter of it, as sub-class.
+  [[nodiscard]] static StatGrowth get_stat_growth(QelTypes::ClassEnum class_enum, bool is_primary);
+  /// Growth points a blue stat-boost gene adds to its stat.
+  [[nodiscard]] static constexpr double get_blue_gene_boost(bool is_primary) noexcept {
+    return is_primary ? 2.0 : 4.0;
+  }
+  /// Growth points of an enhancement stone used at summoning: regular unless a flag says
+  /// otherwise; lesser wins when both are set.
+  [[nodiscard]] static constexpr double get_enhancement_boost(bool is_primary,
+                                                              bool is_lesser = false,
+                                                              bool is_greater = false) noexcept {
+    if (is_lesser) {
+      return is_primary ? 3.0 : 5.0;
+    }
+    if (is_greater) {
+      return is_primary ? 7.0 : 21.0;
+    }
+    return is_primary ? 5.0 : 13.0;
+  }
+  [[nodiscard]] static GainChances get_hp_increase_chances(QelTypes::ClassEnum hero_class) noexcept;
+  [[nodiscard]] static GainChances get_mp_increase_chances(QelTypes::ClassEnum hero_class) noexcept;
+  /// HP gained at a level-up: size "small", "medium", or any other text for the large gain.
+  [[nodiscard]] static int get_hp_increase(std::string_view size, int vit) noexcept;
+  /// MP gained at a level-up, from intelligence and wisdom; sizes as for HP.
+  [[nodiscard]] static int get_mp_increase(std::string_view size, int int_, int wis) noexcept;
+
+  // Summoning.
+
+  /// Chances of a Common, Uncommon, Rare, Legendary and Mythic offspring for parents of these
+  /// rarity ids, the lesser first; none when the lesser is above the greater. An id outside
+  /// 0-4 is a ValueError.
+  [[nodiscard]] static std::optional<RarityOdds> get_expected_rarity(int lesser_parent_rarity,
+                                                                     int greater_parent_rarity);
+  /// The rank level of a gene value: 3 from 28, 2 from 24, 1 from 16, else 0.
+  [[nodiscard]] static constexpr int get_mutation_level_value(int value) noexcept {
+    return value >= 28 ? 3 : value >= 24 ? 2 : value >= 16 ? 1 : 0;
+  }
+  /// True when the two gene values differ by exactly 1 and the smaller is even.
+  [[nodiscard]] static constexpr bool can_mutate(int summoner_stat, int assistant_stat) noexcept {
+    const int smaller = summoner_stat < assistant_stat ? summoner_stat : assistant_stat;
+    const int larger = summoner_stat < assistant_stat ? assistant_stat : summoner_stat;
+    return larger - smaller == 1 && smaller % 2 == 0;
+  }
+  /// The gene value of the next rank that the pair mutates into; none when it cannot mutate.
+  [[nodiscard]] static std::optional<int> get_mutation_value(int first_stat, int second_stat);
+  /// For the 14 traits that can mutate, in a fixed order: whether the dominant genes of the two
+  /// decoded heroes can mutate.
+  [[nodiscard]] static std::vector<std::pair<std::string_view, bool>> find_possible_mutations(
+      const nlohmann::ordered_json& genes_1, const nlohmann::ordered_json& genes_2);
+  /// The offspring's chance of each gene value for one trait, from the parents' genes D, R1,
+  /// R2 and R3: [gene value, chance] for every value with a chance, highest chance first (ties
+  /// in ascending gene value).
+  [[nodiscard]] static std::vector<std::pair<int, double>> calculate_resulting_percentages(
+      const TraitGeneValues& hero1_values, const TraitGeneValues& hero2_values,
+      bool skip_mutation = false);
+  /// For two decoded heroes, each trait category (and "rarity") to its outcomes as [name,
+  /// percentage] pairs: an enumeration member as its name (null when the gene names none), a
+  /// label text, or a colour pair as [hex, label].
+  [[nodiscard]] static nlohmann::ordered_json calculate_summon_details(
+      const nlohmann::ordered_json& hero1, const nlohmann::ordered_json& hero2);
+  /// What summoning with a hero costs, as a whole number.
+  [[nodiscard]] static constexpr std::int64_t calculate_summon_cost(
+      std::int64_t gen, std::int64_t summons, std::int64_t summons_remaining,
+      std::int64_t max_summons) noexcept {
+    const std::int64_t cost = 6 + 10 * gen;
+    if (gen == 0) {
+      return cost + 2 * (summons < 12 ? summons : 12);
+    }
+    return cost + 2 * (max_summons - summons_remaining);
+  }
+
+  /// A plain-text summary of a decoded hero record, given its raw stat gene map: rarity,
+  /// generation, level, classes and profession, HP and MP, crafting, abilities, stats with their
+  /// boost marks, professions, and the four genes of class, sub-class and profession.
+  [[nodiscard]] static std::string format_hero_info_str(const nlohmann::ordered_json& hero_data,
+                                                        const nlohmann::ordered_json& stat_genes);
 };
 
 }  // namespace qel

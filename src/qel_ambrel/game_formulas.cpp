@@ -77,4 +77,9 @@ std::string_view QelGame::get_crafting_element_str(std::optional<CraftingEnum> c
   return crafting_row(crafting).element;
 }
 
+QelTypes::Hero::ElementEnum QelGame::get_crafting_element(std::optional<CraftingEnum> crafting) {
+  // Every element text of the crafting rows names a hero element.
+  return *QelTypes::Hero::ElementEnum::named(crafting_row(crafting).element);
+}
+
 }  // namespace qel

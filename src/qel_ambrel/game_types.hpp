@@ -331,6 +331,13 @@ class StatEnum : public detail::TableEnum<StatEnum, detail::kStatRows> {
   [[nodiscard]] static std::optional<StatEnum> from_label(std::string_view label);
 };
 
+/// Orders stats as they are declared (Strength, Agility, ... Dexterity), for maps keyed by stat.
+struct StatOrder {
+  [[nodiscard]] constexpr bool operator()(StatEnum a, StatEnum b) const noexcept {
+    return a.index() < b.index();
+  }
+};
+
 namespace Hero {
 
 /// A hero's element gene value; the label is the member name.

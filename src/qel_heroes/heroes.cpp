@@ -1,6 +1,7 @@
 #include "qel_heroes/heroes.hpp"
 
 #include "qel_ambrel/game_data.hpp"
+#include "qel_ambrel/hero_record_keys.hpp"
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 
@@ -19,24 +20,8 @@ using QelTypes::ProfessionEnum;
 using QelTypes::RarityEnum;
 using QelTypes::StatEnum;
 
-const ordered_json& required(const ordered_json& hero, const std::string& key) {
-  const auto found = hero.find(key);
-  if (found == hero.end()) {
-    throw support::KeyError(fmt::format("Hero record has no '{}'", key));
-  }
-  return *found;
-}
-
-/// The member named by the dominant (first) gene of a decoded trait list; none when the gene
-/// names no member.
-template <class E>
-std::optional<E> dominant(const ordered_json& hero, const std::string& key) {
-  const ordered_json& genes = required(hero, key);
-  if (!genes.is_array() || genes.empty() || !genes[0].is_string()) {
-    return std::nullopt;
-  }
-  return E::named(genes[0].get<std::string>());
-}
+using hero_record::dominant;
+using hero_record::required;
 
 ordered_json member_json(StatEnum stat) { return std::string(stat.name()); }
 

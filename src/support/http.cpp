@@ -224,6 +224,9 @@ struct Session::Impl {
                                           redact_url(url), max_redirects));
       }
       adapt_for_redirect(reply.status, method, body);
+      // A body sent on unchanged (307, 308) may hold a password or a token: it goes to no
+      // other origin, and the caller gets the redirect itself.
+      if (!same_host && body != nullptr) return reply;
       if (!same_host) {
         // Credentials given for one host are not handed to another.
         std::erase_if(headers, [](const auto& header) {
@@ -238,11 +241,11 @@ struct Session::Impl {
   Reply transfer(const std::string& method, const std::string& url, const Body* body,
                  const Pairs& headers, milliseconds left, milliseconds budget,
                  std::size_t max_body) {
-    curl_easy_reset(handle);  // keeps the cookie jar, connections and DNS cache
+    // No curl_easy_reset between transfers: with the file-less cookie engine it leaks its
+    // setting. Every option a transfer varies is set afresh below instead.
     Reply reply;
     BodySink sink{&reply.body, max_body};
     error_text[0] = '\0';
-    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -259,6 +262,9 @@ struct Session::Impl {
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reply);
 
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);  // back to a plain GET with a body read
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 0L);
     if (method == "HEAD") {
       curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else if (method == "GET" && body == nullptr) {
@@ -293,6 +299,7 @@ struct Session::Impl {
 
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);  // the body dies with this call
     if (sink.too_long) {
       throw ValueError(fmt::format("{} {} failed: reply body larger than {} bytes", method,
                                    redact_url(url), max_body));
@@ -342,10 +349,7 @@ Reply Session::post_form(const std::string& url, const Pairs& fields,
                          const RequestOptions& options) {
   Body body{form_encode(fields), "application/x-www-form-urlencoded"};
   // The fields may hold a password: the encoded copy is wiped however the request ends.
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { secure_wipe(text.data(), text.size()); }
-  } wipe{body.data};
+  const WipeOnExit wipe(body.data);
   return impl_->perform("POST", url, &body, options);
 }
 

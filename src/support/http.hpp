@@ -22,7 +22,8 @@ inline constexpr std::chrono::milliseconds default_timeout{30'000};
 inline constexpr int max_redirects = 10;
 
 enum class Redirects {
-  follow,       ///< follow every http/https redirect
+  follow,       ///< follow http/https redirects, except one that would carry the request's
+                ///< body (307, 308) to another origin: that one is returned
   same_origin,  ///< follow only to the same scheme, host and port; otherwise return the redirect
   none,         ///< return the first reply; its `location()` names the target
 };

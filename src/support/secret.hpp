@@ -51,4 +51,17 @@ class Secret {
 /// Overwrites memory in a way the optimiser cannot drop.
 void secure_wipe(void* data, std::size_t size) noexcept;
 
+/// Wipes a short-lived text that holds a secret (a request body, an address with a token)
+/// when the scope ends, however it ends.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& text) noexcept : text_(text) {}
+  ~WipeOnExit() { secure_wipe(text_.data(), text_.capacity()); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& text_;
+};
+
 }  // namespace support

@@ -4,6 +4,8 @@ set(QEL_COMMON_SOURCES
   qel_market/token_utility.cpp
   qel_realms/interfaces/blockchain.cpp
   qel_realms/interfaces/chain.cpp
+  qel_realms/interfaces/event_reader.cpp
+  qel_realms/interfaces/event_watcher.cpp
   qel_realms/interfaces/gas_units.cpp
   qel_realms/interfaces/multicall.cpp
   qel_realms/interfaces/node_ring.cpp

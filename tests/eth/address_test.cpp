@@ -55,6 +55,15 @@ TEST(Address, ParseIsStrict) {
       EXPECT_EQ(error.what(), "\"" + text + "\" is not an address (expected 0x and 40 hex digits)");
     }
   }
+  // A private key in an address's place is refused without being shown (a public test key).
+  const std::string key = "0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
+  try {
+    (void)Address::parse(key);
+    ADD_FAILURE() << "accepted a key";
+  } catch (const support::ValueError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "a text of 66 characters is not an address (expected 0x and 40 hex digits)");
+  }
   EXPECT_EQ(Address::parse("0X" + digits), Address::parse("0x" + digits));
   EXPECT_EQ(Address::parse("0x" + lower(kEip55[2]).substr(2)), Address::parse(kEip55[2]));
 }

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "eth/abi/encode.hpp"
 #include "eth/keccak.hpp"
 #include "eth/rpc.hpp"
+#include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/http_stub.hpp"
 
@@ -136,6 +138,32 @@ TEST_F(StubNode, AStalledNodeTimesOutAfterTheClientsTimeOut) {
   EXPECT_THROW((void)impatient.chain_id(), support::TimeoutError);
   // Bounded: well before the default 30 s, whatever the machine's load.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// Once sent, the transaction is out: a receipt poll that the node fails (busy, unreachable)
+// only means "not yet", so a receipt that comes a poll later is not lost, and a node that
+// never recovers ends the wait at its time-out like a receipt that never comes.
+TEST_F(StubNode, AFailedReceiptPollIsRetriedUntilTheTimeOut) {
+  const std::string hash = "0x" + std::string(64, 'd');
+  const std::string receipt = R"({"jsonrpc":"2.0","id":{id},"result":{"transactionHash":")" + hash +
+                              R"(","transactionIndex":"0x0","blockHash":"0x)" +
+                              std::string(64, 'c') +
+                              R"(","blockNumber":"0x2","from":)"
+                              R"("0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266","to":null,)"
+                              R"("status":"0x1","gasUsed":"0x5208","cumulativeGasUsed":"0x5208",)"
+                              R"("logs":[]}})";
+  stub.enqueue("POST", "/rpc", test::StubReply::text("busy", 503));
+  stub.on("POST", "/rpc", replying(receipt));
+  support::ManualClock clock;
+  const auto mined = client.wait_for_receipt(eth::bytes32_from_hex(hash), 60s, 5s, clock);
+  ASSERT_TRUE(mined.has_value());
+  EXPECT_EQ(mined->block_number, 2u);
+  EXPECT_EQ(clock.sleeps(), std::vector<support::Clock::Duration>{5s});
+
+  stub.on("POST", "/rpc", test::StubReply::text("busy", 503));
+  support::ManualClock later;
+  EXPECT_FALSE(client.wait_for_receipt(eth::bytes32_from_hex(hash), 12s, 5s, later).has_value());
+  EXPECT_EQ(later.sleeps(), (std::vector<support::Clock::Duration>{5s, 5s, 2s}));
 }
 
 TEST_F(StubNode, RevertRepliesOfCallsBecomeContractLogicErrors) {

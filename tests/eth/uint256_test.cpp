@@ -104,4 +104,17 @@ TEST(Uint256, TwosComplement) {
   }
 }
 
+// Amounts are summed with the checked form: a wrapped sum would be a wrong balance.
+TEST(Uint256, CheckedAddRefusesASumBeyond256Bits) {
+  const uint256 max = eth::uint256_from_decimal(kMaxDecimal);
+  EXPECT_EQ(eth::checked_add(max - 1, 1_u256), max);  // the largest sum that fits
+  EXPECT_EQ(eth::checked_add(0_u256, max), max);
+  try {
+    (void)eth::checked_add(max, 1_u256);
+    ADD_FAILURE() << "wrapped";
+  } catch (const support::ValueError& error) {
+    EXPECT_EQ(std::string(error.what()), kMaxDecimal + " + 1 does not fit 256 bits");
+  }
+}
+
 }  // namespace

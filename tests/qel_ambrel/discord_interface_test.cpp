@@ -29,10 +29,10 @@ std::string repeated(std::string_view unit, std::size_t times) {
   return text;
 }
 
-TEST(DiscordSplit, PiecesHoldAtMostTwoThousandCharacters) {
+TEST(DiscordSplit, ChunksHoldAtMostTwoThousandCharacters) {
   const struct {
     std::size_t length;
-    std::vector<std::size_t> pieces;
+    std::vector<std::size_t> chunks;
   } cases[] = {
       {0, {}},
       {1, {1}},
@@ -41,23 +41,23 @@ TEST(DiscordSplit, PiecesHoldAtMostTwoThousandCharacters) {
       {4000, {2000, 2000}},
       {4500, {2000, 2000, 500}},
   };
-  for (const auto& [length, pieces] : cases) {
+  for (const auto& [length, chunks] : cases) {
     std::vector<std::size_t> sizes;
-    for (const auto& piece : DiscordInterface::split_message(std::string(length, 'x'))) {
-      sizes.push_back(piece.size());
+    for (const auto& chunk : DiscordInterface::split_message(std::string(length, 'x'))) {
+      sizes.push_back(chunk.size());
     }
-    EXPECT_EQ(sizes, pieces) << length;
+    EXPECT_EQ(sizes, chunks) << length;
   }
 }
 
 TEST(DiscordSplit, CharactersCountAsCodePointsAndAreNeverCut) {
   // "é" is two bytes, "😀" four: counted as one character each.
   const auto text = repeated("é", 1999) + "😀" + "ab";
-  const auto pieces = DiscordInterface::split_message(text);
-  ASSERT_EQ(pieces.size(), 2U);
-  EXPECT_EQ(code_points(pieces[0]), 2000U);
-  EXPECT_EQ(pieces[0], repeated("é", 1999) + "😀");
-  EXPECT_EQ(pieces[1], "ab");
+  const auto chunks = DiscordInterface::split_message(text);
+  ASSERT_EQ(chunks.size(), 2U);
+  EXPECT_EQ(code_points(chunks[0]), 2000U);
+  EXPECT_EQ(chunks[0], repeated("é", 1999) + "😀");
+  EXPECT_EQ(chunks[1], "ab");
 }
 
 TEST(DiscordRelay, TheRelayMessageHasItsThreeKeysInOrder) {

@@ -270,6 +270,13 @@ TEST(GeneInfo, InfoTextsPerTrait) {
             "D:Alchemy<br/>R1:Blacksmithing<br/>R2:Goldsmithing<br/>R3:Armorsmithing");
   EXPECT_EQ(crafter["crafting2Info"],
             "D:Woodworking<br/>R1:Leatherworking<br/>R2:Tailoring<br/>R3:Enchanting");
+
+  // The texts are HTML: a label that came into the record from elsewhere is escaped.
+  ordered_json foreign = decoded_hero(genes);
+  foreign["element"] = {"<img src=x onerror=alert(1)>", "Tom & \"Jerry's\""};
+  QelGame::add_d_r1_r2_r3_info(foreign);
+  EXPECT_EQ(foreign["elementInfo"],
+            "D:&lt;img src=x onerror=alert(1)&gt;<br/>R1:Tom &amp; &quot;Jerry&#x27;s&quot;");
 }
 
 TEST(GeneInfo, AClassGeneThatNamesNoClassIsAnError) {

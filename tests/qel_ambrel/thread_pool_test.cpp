@@ -313,9 +313,9 @@ TEST_F(WebHookPoolTest, AFailingTaskIsReportedOnceWithItsNotesAndTrace) {
     ASSERT_TRUE(eventually([&] { return pool.active_jobs() == 0; }));
   }
   std::string joined;
-  for (const auto& piece : posted()) {
-    EXPECT_LE(piece.size(), 2000U);
-    joined += piece;
+  for (const auto& chunk : posted()) {
+    EXPECT_LE(chunk.size(), 2000U);
+    joined += chunk;
   }
   EXPECT_EQ(joined,
             "ERROR: Thread Pool task 'get_garden_deposits' Failed\n"

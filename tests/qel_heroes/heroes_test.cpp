@@ -32,7 +32,7 @@ TEST(HeroXp, NeededAtLevelBoundaries) {
   }
 }
 
-struct HeroSpec {
+struct HeroShape {
   int level;
   int rarity;
   int stat_points;  // spread over the eight stats, the rest on Strength
@@ -46,10 +46,10 @@ struct HeroSpec {
 };
 
 /// A hero record as the reader builds it: API stats, then the decoded stat genes.
-ordered_json hero_record(const HeroSpec& spec) {
-  ordered_json hero{{"level", spec.level}, {"rarity", spec.rarity}};
+ordered_json hero_record(const HeroShape& shape) {
+  ordered_json hero{{"level", shape.level}, {"rarity", shape.rarity}};
   // Stats 10, 11, ... 17 by stat order, Strength taking what is left of the total.
-  int rest = spec.stat_points;
+  int rest = shape.stat_points;
   for (const auto stat : qel::QelTypes::StatEnum::members()) {
     const int value = 10 + static_cast<int>(stat.index());
     hero[stat.key()] = value;
@@ -57,13 +57,13 @@ ordered_json hero_record(const HeroSpec& spec) {
   }
   hero["strength"] = hero["strength"].get<int>() + rest;
   std::array<TraitGenes, 12> genes{};
-  genes[0] = spec.hero_class;
-  genes[2] = spec.profession;
-  genes[7] = spec.boost1;
-  genes[8] = spec.boost2;
-  genes[9] = spec.crafting1;
-  genes[10] = spec.element;
-  genes[11] = spec.crafting2;
+  genes[0] = shape.hero_class;
+  genes[2] = shape.profession;
+  genes[7] = shape.boost1;
+  genes[8] = shape.boost2;
+  genes[9] = shape.crafting1;
+  genes[10] = shape.element;
+  genes[11] = shape.crafting2;
   hero.update(qel::QelGame::parse_stat_genes(qel::test::encode_genes(genes)));
   return hero;
 }
@@ -71,7 +71,7 @@ ordered_json hero_record(const HeroSpec& spec) {
 TEST(HeroStatDetails, GrowthAverages) {
   struct Case {
     const char* title;
-    HeroSpec spec;
+    HeroShape shape;
     std::optional<int> stone;
     double average;
     double rng_only;
@@ -87,13 +87,13 @@ TEST(HeroStatDetails, GrowthAverages) {
       // base 62 + 4 + 5 = 71, growth 29; fixed 4 * 4 + 20 = 36
       {"level 20 rare advanced", {20, 2, 100, {16, 0, 0, 0}}, std::nullopt, 1.5, -0.4},
   };
-  for (const auto& [title, spec, stone, average, rng_only] : cases) {
-    ordered_json hero = hero_record(spec);
+  for (const auto& [title, shape, stone, average, rng_only] : cases) {
+    ordered_json hero = hero_record(shape);
     if (stone) {
       hero["_stone_boost_base_stats"] = *stone;
     }
     qel::add_stat_details(hero);
-    EXPECT_EQ(hero["stat_points"], spec.stat_points) << title;
+    EXPECT_EQ(hero["stat_points"], shape.stat_points) << title;
     EXPECT_EQ(hero["average_stat_gain"], average) << title;
     EXPECT_EQ(hero["rng_only_stat_gain"], rng_only) << title;
   }
@@ -116,10 +116,10 @@ TEST(HeroStatDetails, ProfessionPairAndBoostColours) {
       {"recessive boosts do not count", {8, 0, 0, 0}, {6, 12, 12, 12}, nullptr, nullptr},
   };
   for (const auto& [title, boost1, boost2, color1, color2] : cases) {
-    HeroSpec spec{10, 0, 100};
-    spec.boost1 = boost1;
-    spec.boost2 = boost2;
-    ordered_json hero = hero_record(spec);
+    HeroShape shape{10, 0, 100};
+    shape.boost1 = boost1;
+    shape.boost2 = boost2;
+    ordered_json hero = hero_record(shape);
     qel::add_stat_details(hero);
     EXPECT_EQ(hero["prof_stat1"], "Strength") << title;
     EXPECT_EQ(hero["prof_stat2"], "Endurance") << title;
@@ -141,9 +141,9 @@ std::vector<std::string> keys_after(const ordered_json& hero, const std::string&
 }
 
 TEST(HeroStatDetails, FishingHeroValuesAndKeyOrder) {
-  HeroSpec spec{10, 0, 100};
-  spec.profession = {4, 0, 0, 0};  // Fishing: Agility, Luck
-  ordered_json hero = hero_record(spec);
+  HeroShape shape{10, 0, 100};
+  shape.profession = {4, 0, 0, 0};  // Fishing: Agility, Luck
+  ordered_json hero = hero_record(shape);
   qel::add_stat_details(hero);
   EXPECT_EQ(hero["prof_stat1_value"], 11);
   EXPECT_EQ(hero["prof_stat2_value"], 14);
@@ -156,13 +156,13 @@ TEST(HeroStatDetails, FishingHeroValuesAndKeyOrder) {
 }
 
 TEST(HeroStatDetails, CraftingPairs) {
-  HeroSpec spec{10, 0, 100};
-  spec.crafting1 = {14, 0, 0, 0};  // Alchemy: Luck, Intelligence; element Dark
-  spec.crafting2 = {14, 2, 2, 2};
-  spec.element = {14, 0, 0, 0};  // Dark
-  spec.boost1 = {8, 0, 0, 0};    // Luck
-  spec.boost2 = {4, 0, 0, 0};    // Intelligence
-  ordered_json specialized = hero_record(spec);
+  HeroShape shape{10, 0, 100};
+  shape.crafting1 = {14, 0, 0, 0};  // Alchemy: Luck, Intelligence; element Dark
+  shape.crafting2 = {14, 2, 2, 2};
+  shape.element = {14, 0, 0, 0};  // Dark
+  shape.boost1 = {8, 0, 0, 0};    // Luck
+  shape.boost2 = {4, 0, 0, 0};    // Intelligence
+  ordered_json specialized = hero_record(shape);
   specialized["hasValidCraftingGenes"] = true;
   qel::add_stat_details(specialized);
   EXPECT_EQ(keys_after(specialized, "craft1_element_match"),
@@ -178,8 +178,8 @@ TEST(HeroStatDetails, CraftingPairs) {
   EXPECT_EQ(specialized["craft1_stat2_color"], "blue");
   EXPECT_EQ(specialized["crafting_specialized"], true);
 
-  spec.crafting2 = {4, 0, 0, 0};  // Armorsmithing: Endurance 16, Agility 11; element Earth
-  ordered_json two_kinds = hero_record(spec);
+  shape.crafting2 = {4, 0, 0, 0};  // Armorsmithing: Endurance 16, Agility 11; element Earth
+  ordered_json two_kinds = hero_record(shape);
   two_kinds["hasValidCraftingGenes"] = true;
   qel::add_stat_details(two_kinds);
   EXPECT_EQ(two_kinds["crafting_specialized"], false);
@@ -192,9 +192,9 @@ TEST(HeroStatDetails, CraftingPairs) {
 }
 
 TEST(HeroStatDetails, ErrorsLeaveEarlierKeys) {
-  HeroSpec spec{10, 0, 100};
-  spec.crafting1 = {1, 0, 0, 0};  // odd: names no crafting kind
-  ordered_json hero = hero_record(spec);
+  HeroShape shape{10, 0, 100};
+  shape.crafting1 = {1, 0, 0, 0};  // odd: names no crafting kind
+  ordered_json hero = hero_record(shape);
   hero["hasValidCraftingGenes"] = true;
   try {
     qel::add_stat_details(hero);
@@ -204,7 +204,7 @@ TEST(HeroStatDetails, ErrorsLeaveEarlierKeys) {
   }
   EXPECT_TRUE(hero.contains("prof_stat2_color"));
 
-  ordered_json no_profession = hero_record(HeroSpec{10, 0, 100, {}, {1, 0, 0, 0}});
+  ordered_json no_profession = hero_record(HeroShape{10, 0, 100, {}, {1, 0, 0, 0}});
   EXPECT_THROW(qel::add_stat_details(no_profession), support::ValueError);
 
   ordered_json no_level{{"rarity", 0}};
@@ -230,7 +230,7 @@ TEST(HeroStatDetails, BaseAndFifthLevelPoints) {
 
 TEST(HeroRecord, ANameGapLeavesTheRestOfTheRecordComplete) {
   const qel::test::GameDataScope data;
-  ordered_json hero = hero_record(HeroSpec{12, 1, 110});
+  ordered_json hero = hero_record(HeroShape{12, 1, 110});
   qel::add_xp_required_for_next_level(hero);
   qel::add_stat_details(hero);
   hero.update(qel::QelGame::parse_visual_genes(eth::uint256(1) << 220));  // dominant gender Male

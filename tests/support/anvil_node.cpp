@@ -42,7 +42,8 @@ std::uint16_t wait_for_listening_line(int fd) {
     if (at != std::string::npos) {
       const auto start = at + std::strlen("Listening on 127.0.0.1:");
       const auto end = seen.find_first_not_of("0123456789", start);
-      if (end != std::string::npos) return static_cast<std::uint16_t>(std::stoi(seen.substr(start, end - start)));
+      if (end != std::string::npos)
+        return static_cast<std::uint16_t>(std::stoi(seen.substr(start, end - start)));
     }
   }
   throw std::runtime_error("anvil did not start; output: " + seen);
@@ -53,7 +54,8 @@ std::uint16_t wait_for_listening_line(int fd) {
 AnvilNode::AnvilNode(AnvilOptions options) : chain_id_(options.chain_id) {
   const auto binary = anvil_binary();
   const auto chain = std::to_string(options.chain_id);
-  std::vector<std::string> args = {binary, "--host", "127.0.0.1", "--port", "0", "--chain-id", chain};
+  std::vector<std::string> args = {binary, "--host",     "127.0.0.1", "--port",
+                                   "0",    "--chain-id", chain};
   if (!options.mining) args.emplace_back("--no-mining");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -81,12 +83,13 @@ AnvilNode::AnvilNode(AnvilOptions options) : chain_id_(options.chain_id) {
     throw;
   }
   // anvil keeps writing its log; drain it on a thread so the node never blocks on a full pipe.
-  std::thread([fd = out[0]] {
+  // The pipe ends when anvil does, so stop() can join the thread.
+  drain_ = std::thread([fd = out[0]] {
     char buffer[4096];
     while (::read(fd, buffer, sizeof buffer) > 0) {
     }
     ::close(fd);
-  }).detach();
+  });
   url_ = "http://127.0.0.1:" + std::to_string(port_);
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   for (;;) {
@@ -111,14 +114,17 @@ void AnvilNode::stop() {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
+  if (drain_.joinable()) drain_.join();
 }
 
 nlohmann::json AnvilNode::rpc(std::string_view method, nlohmann::json params) {
   httplib::Client client("127.0.0.1", port_);
   client.set_connection_timeout(5);
   client.set_read_timeout(30);
-  const nlohmann::json request = {
-      {"jsonrpc", "2.0"}, {"id", 1}, {"method", std::string(method)}, {"params", std::move(params)}};
+  const nlohmann::json request = {{"jsonrpc", "2.0"},
+                                  {"id", 1},
+                                  {"method", std::string(method)},
+                                  {"params", std::move(params)}};
   const auto reply = client.Post("/", request.dump(), "application/json");
   if (!reply) throw std::runtime_error("anvil rpc " + std::string(method) + " failed: no reply");
   auto body = nlohmann::json::parse(reply->body);
@@ -139,7 +145,8 @@ std::string AnvilNode::deploy(std::string_view creation_hex, std::string_view en
   if (args.rfind("0x", 0) == 0) args.erase(0, 2);
   data += args;
   const auto from = dev_accounts().front().address;
-  const auto hash = rpc("eth_sendTransaction", {{{"from", from}, {"data", data}}}).get<std::string>();
+  const auto hash =
+      rpc("eth_sendTransaction", {{{"from", from}, {"data", data}}}).get<std::string>();
   for (int attempt = 0; attempt < 600; ++attempt) {
     const auto receipt = rpc("eth_getTransactionReceipt", {hash});
     if (!receipt.is_null()) {
@@ -165,8 +172,8 @@ const std::vector<DevAccount>& AnvilNode::dev_accounts() {
 }
 
 ContractArtifact contract_artifact(std::string_view file, std::string_view name) {
-  const std::string base = std::string(PELK_CONTRACTS_DIR) + "/" + std::string(file) + "_sol_" +
-                           std::string(name);
+  const std::string base =
+      std::string(PELK_CONTRACTS_DIR) + "/" + std::string(file) + "_sol_" + std::string(name);
   auto slurp = [](const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("missing compiled contract " + path);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -54,6 +55,7 @@ class AnvilNode {
  private:
   std::uint64_t chain_id_;
   pid_t pid_ = -1;
+  std::thread drain_;  // reads anvil's log until the node ends; joined by stop()
   std::uint16_t port_ = 0;
   std::string url_;
 };

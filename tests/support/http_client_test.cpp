@@ -143,6 +143,28 @@ TEST(HttpClient, SameOriginRedirectsStayOnTheHost) {
   EXPECT_EQ(service.requests().back().field("password"), "pw");
 }
 
+// Even when every redirect is followed, a body repeated by a 307 or 308 (a form with a
+// password, a JSON text with a token) is not handed to another origin.
+TEST(HttpClient, ARepeatedBodyIsNotCarriedToAnotherOrigin) {
+  HttpStub service;
+  HttpStub elsewhere;
+  service.on("POST", "/temporary", StubReply::redirect(elsewhere.url("/steal"), 307));
+  service.on("POST", "/permanent", StubReply::redirect(elsewhere.url("/steal"), 308));
+  service.on("POST", "/see-other", StubReply::redirect(elsewhere.url("/page"), 303));
+  elsewhere.on("GET", "/page", StubReply::text("page"));
+
+  Session session(2s);
+  for (const char* path : {"/temporary", "/permanent"}) {
+    const auto reply = session.post_form(service.url(path), {{"password", "pw"}});
+    EXPECT_EQ(reply.location(), elsewhere.url("/steal")) << path;
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+  // A 303 drops the body, so following it elsewhere hands nothing over.
+  EXPECT_EQ(session.post_form(service.url("/see-other"), {{"password", "pw"}}).body, "page");
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_EQ(elsewhere.requests().at(0).method, "GET");
+}
+
 TEST(HttpClient, CredentialsHeadersAreNotHandedToAnotherHost) {
   HttpStub service;
   HttpStub elsewhere;

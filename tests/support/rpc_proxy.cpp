@@ -6,12 +6,26 @@
 namespace test {
 
 RpcProxy::RpcProxy(std::uint16_t node_port) {
-  stub_.on("POST", "/", [node_port](const RecordedRequest& request) {
+  stub_.on("POST", "/", [node_port, failures = failures_](const RecordedRequest& request) {
+    {
+      const auto body = nlohmann::json::parse(request.body, nullptr, false);
+      const std::string method = body.is_object() ? body.value("method", "") : "";
+      const std::lock_guard guard(failures->mutex);
+      if (auto& left = failures->pending[method]; left > 0) {
+        --left;
+        return StubReply::text("injected failure of " + method, 500);
+      }
+    }
     httplib::Client node("127.0.0.1", node_port);
     const auto reply = node.Post("/", request.body, "application/json");
     if (!reply) return StubReply::text("node unreachable", 502);
     return StubReply::json(reply->body, reply->status);
   });
+}
+
+void RpcProxy::fail_next(const std::string& method, int times) {
+  const std::lock_guard guard(failures_->mutex);
+  failures_->pending[method] += times;
 }
 
 std::vector<std::string> RpcProxy::methods() const {

@@ -2,6 +2,9 @@
 /// A recording JSON-RPC proxy in front of a local node, to count what a client asks of it.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,15 @@ class RpcProxy {
   /// The parameters of each request of that method, in order.
   [[nodiscard]] std::vector<std::string> params_of(const std::string& method) const;
   void clear() { stub_.clear_requests(); }
+  /// The next `times` requests of that method get an HTTP 500 instead of reaching the node.
+  void fail_next(const std::string& method, int times = 1);
 
  private:
+  struct Failures {
+    std::mutex mutex;
+    std::map<std::string, int> pending;
+  };
+  std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
   HttpStub stub_;
 };
 

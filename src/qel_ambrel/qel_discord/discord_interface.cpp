@@ -97,19 +97,16 @@ milliseconds webhook_timeout(std::optional<milliseconds> timeout) {
 
 void send_relay(std::uint64_t channel_id, const support::Secret& token, std::string relay_text) {
   const auto base = support::settings().text("discord.api_base");
+  // The address holds the token: room for all of it up front (growing it would leave copies
+  // behind), and wiped however the post ends.
   std::string url;
-  // Room for the whole address up front: growing it would leave copies of the token behind.
   url.reserve(base.size() + token.size() + 64);
+  const support::WipeOnExit wipe(url);
   url = base;
   if (!url.ends_with('/')) url += '/';
   url += fmt::format("webhooks/{}/", channel_id);
   url += token.reveal();
   url += "?wait=true";
-  // The address holds the token: wipe it however the post ends.
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { support::secure_wipe(text.data(), text.capacity()); }
-  } wipe{url};
   nlohmann::ordered_json message = {{"content", std::move(relay_text)}};
   const auto reply = post_to_webhook(url, support::py::dumps(message), webhook_timeout({}));
   support::out_line(fmt::format("send_webhook response: {}", reply.body));
@@ -118,30 +115,31 @@ void send_relay(std::uint64_t channel_id, const support::Secret& token, std::str
 }  // namespace
 
 std::vector<std::string> DiscordInterface::split_message(std::string_view msg) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> chunks;
   std::size_t start = 0;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < msg.size(); ++i) {
     if (is_continuation_byte(msg[i])) continue;
     if (characters == max_webhook_length()) {
-      pieces.emplace_back(msg.substr(start, i - start));
+      chunks.emplace_back(msg.substr(start, i - start));
       start = i;
       characters = 0;
     }
     ++characters;
   }
-  if (start < msg.size()) pieces.emplace_back(msg.substr(start));
-  return pieces;
+  if (start < msg.size()) chunks.emplace_back(msg.substr(start));
+  return chunks;
 }
 
 void DiscordInterface::send_msg_to_channel(std::string_view webhook_url, std::string_view msg,
                                            std::optional<milliseconds> timeout) {
-  const auto pieces = split_message(msg);
-  if (pieces.empty()) return;
+  const auto chunks = split_message(msg);
+  if (chunks.empty()) return;
   const auto wait = webhook_timeout(timeout);
-  const std::string url(webhook_url);
-  for (const auto& piece : pieces) {
-    const nlohmann::ordered_json message = {{"content", piece}};
+  std::string url(webhook_url);
+  const support::WipeOnExit wipe(url);  // the address holds the webhook's token
+  for (const auto& chunk : chunks) {
+    const nlohmann::ordered_json message = {{"content", chunk}};
     (void)post_to_webhook(url, support::py::dumps(message), wait);
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-/// Discord webhook senders: status texts in message-sized pieces and relay messages.
+/// Discord webhook senders: status texts in message-sized chunks and relay messages.
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -25,7 +25,7 @@ class DiscordInterface {
 
   /// Posts the text to the webhook address as consecutive plain messages of at most
   /// max_webhook_length() characters each, in order; an empty text posts nothing. Failures
-  /// (refused request, unreachable host, time-out) are raised; pieces already posted stay.
+  /// (refused request, unreachable host, time-out) are raised; chunks already posted stay.
   /// Without a time-out the settings' webhook time-out applies. Error texts never carry the
   /// address's path, which holds the webhook's token.
   static void send_msg_to_channel(std::string_view webhook_url, std::string_view msg,
@@ -45,8 +45,8 @@ class DiscordInterface {
   [[nodiscard]] static std::string relay_message(std::uint64_t discord_ident, std::string_view msg,
                                                  const nlohmann::ordered_json& embed_data);
 
-  /// The text cut into consecutive pieces of at most max_webhook_length() code points; cuts fall
-  /// only between characters. An empty text gives no pieces.
+  /// The text cut into consecutive chunks of at most max_webhook_length() code points; cuts fall
+  /// only between characters. An empty text gives no chunks.
   [[nodiscard]] static std::vector<std::string> split_message(std::string_view msg);
 };
 

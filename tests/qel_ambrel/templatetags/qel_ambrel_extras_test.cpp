@@ -1,5 +1,6 @@
 #include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
 
+#include "filter_cases.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,57 @@ TEST(FormatFloat, NegativeDigitsAreRefused) {
   } catch (const support::ValueError& error) {
     EXPECT_STREQ(error.what(), "digits must be at least 0, got -1");
   }
+}
+
+TEST(TemplateLibrary, RegistersEveryFilterAndTagByName) {
+  const std::vector<std::string_view> filters = {
+      "is_list",        "is_dict",        "starts_with",     "get_item",
+      "slice_str",      "attr",           "list_index",      "index",
+      "str_append",     "rarity_to_text", "rarity_to_color", "class_to_color",
+      "bonus_to_color", "rank_color",     "to_datetime",     "sig_figs",
+      "format_float",   "format_big_int", "less_than",       "greater_than",
+      "subtract",       "add_float"};
+  std::vector<std::string_view> registered;
+  for (const auto& entry : qel::templatetags::filter_library()) registered.push_back(entry.name);
+  EXPECT_EQ(registered, filters);
+
+  registered.clear();
+  for (const auto& entry : qel::templatetags::tag_library()) registered.push_back(entry.name);
+  EXPECT_EQ(registered, (std::vector<std::string_view>{"multiply", "divide"}));
+}
+
+TEST(TemplateLibrary, RefusesUnknownNamesAndWrongArgumentCounts) {
+  using filter_cases::Call;
+  using filter_cases::failure_of;
+  EXPECT_EQ(failure_of(Call{"upper", R"("a")", {}}), "KeyError: no template filter named 'upper'");
+  EXPECT_EQ(failure_of(Call{"rarity_to_text", "1", "2"}),
+            "ValueError: rarity_to_text takes no argument");
+  EXPECT_EQ(failure_of(Call{"get_item", "{}", {}}), "ValueError: get_item requires an argument");
+  EXPECT_EQ(failure_of([] {
+              (void)qel::templatetags::call_tag("sum", filter_cases::json("[1]"),
+                                                filter_cases::json("{}"));
+            }),
+            "KeyError: no template tag named 'sum'");
+}
+
+TEST(TemplateLibrary, PagesInsertResultsHtmlEscaped) {
+  using filter_cases::json;
+  using qel::templatetags::apply_filter;
+  using qel::templatetags::render_html;
+  const auto hostile = json(R"("<script>alert('x')</script>")");
+  const auto tail = json(R"(" & \"q\"")");
+  const auto joined = apply_filter("str_append", hostile, &tail);
+  // The filter gives the raw text; escaping happens once, where the page inserts it.
+  EXPECT_EQ(joined, "<script>alert('x')</script> & \"q\"");
+  EXPECT_EQ(render_html(joined),
+            "&lt;script&gt;alert(&#x27;x&#x27;)&lt;/script&gt; &amp; &quot;q&quot;");
+
+  const auto with_default = json(R"("price,default=<b onmouseover=x>")");
+  EXPECT_EQ(render_html(apply_filter("get_item", json("{}"), &with_default)),
+            "&lt;b onmouseover=x&gt;");
+  EXPECT_EQ(render_html(json(R"({"a": "<i>"})")), "{&#x27;a&#x27;: &#x27;&lt;i&gt;&#x27;}");
+  EXPECT_EQ(render_html(json("null")), "None");
+  EXPECT_EQ(render_html(json("3.0")), "3.0");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,13 +107,11 @@ TEST_F(GameApiTest, QueryTextsArriveByteForByte) {
 ::test::StubReply heroes_for_ids(const ::test::RecordedRequest& request) {
   const std::string text = ordered_json::parse(request.body).at("query").get<std::string>();
   ordered_json heroes = ordered_json::array();
-  const std::regex number("\\d+");
   const auto start = text.find('[');
   const auto end = text.find(']');
-  const std::string ids = text.substr(start + 1, end - start - 1);
-  for (auto it = std::sregex_iterator(ids.begin(), ids.end(), number); it != std::sregex_iterator();
-       ++it) {
-    heroes.push_back(qel::test::api_hero(std::stoll(it->str())));
+  std::istringstream ids(text.substr(start + 1, end - start - 1));
+  for (std::string id; std::getline(ids, id, ',');) {
+    heroes.push_back(qel::test::api_hero(std::stoll(id)));
   }
   return ::test::StubReply::json(ordered_json{{"data", {{"heroes", heroes}}}}.dump());
 }
