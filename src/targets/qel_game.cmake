@@ -18,10 +18,10 @@ set(QEL_GAME_SOURCES
   qel_ambrel/templatetags/color_filters.cpp
   qel_ambrel/templatetags/number_filters.cpp
   qel_ambrel/templatetags/qel_ambrel_extras.cpp
-  qel_heroes/combat.cpp
-  qel_heroes/combat_gear.cpp
   qel_ambrel/templatetags/template_values.cpp
   qel_ambrel/templatetags/value_filters.cpp
+  qel_heroes/combat.cpp
+  qel_heroes/combat_gear.cpp
   qel_heroes/heroes.cpp
   qel_heroes/stat_growth.cpp
   qel_heroes/summoning_tables.cpp
