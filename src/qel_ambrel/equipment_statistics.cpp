@@ -66,11 +66,14 @@ EquipmentStatistics compare(const std::vector<BonusSlot>& slots, const ordered_j
     }
     double min = figure(*figures, "min", key).get<double>();
     double max = figure(*figures, "max", key).get<double>();
-    double avg = figure(*figures, "avg", key).get<double>();
+    if (min == max) {
+      continue;  // figures that do not spread need no std
+    }
     const double std = figure(*figures, "std", key).get<double>();
-    if (min == max || std == 0) {
+    if (std == 0) {
       continue;
     }
+    double avg = figure(*figures, "avg", key).get<double>();
     const double q1 = figures->contains("q1") ? figure(*figures, "q1", key).get<double>()
                                               : std::max(avg - 0.675 * std, min);
     const double q3 =

@@ -373,6 +373,10 @@ TEST(EquipmentStatistics, CountAndErrors) {
       plate,
       ordered_json::parse(R"({"cnt": 7, "evasion": {"min": 3, "max": 9, "avg": 4, "std": 4}})"));
   EXPECT_EQ(result.rows.at(0).at("q1"), 3.0);
+  // Figures without spread need nothing else.
+  EXPECT_TRUE(add_equipment_statistics(
+                  plate, ordered_json::parse(R"({"evasion": {"min": 2, "max": 2, "avg": 2}})"))
+                  .rows.empty());
   EXPECT_EQ(result.count, 7);
   const auto zero = add_equipment_statistics(
       plate,
@@ -387,6 +391,8 @@ TEST(EquipmentStatistics, CountAndErrors) {
       {R"({"bonus2": {}})", "Statistics key 'bonus2' names no bonus slot of the item (1 slots)"},
       {R"({"toughness": {"min": 0, "max": 1, "avg": 0, "std": 1}})",
        "No statistic 'toughness' for this kind of item"},
+      {R"({"evasion": {"min": 0, "max": 1, "avg": 0}})",
+       "Statistics 'evasion' have no number 'std'"},
   };
   for (const auto& [statistics, expected] : cases) {
     EXPECT_EQ(thrown_message<support::KeyError>(
