@@ -158,6 +158,17 @@ class DemonOffhand : public GearEnum<DemonOffhand, QelAccessoryInfo> {
 
 #undef QEL_GEAR_ENUM_MEMBERS
 
+// Each name list follows its Value list: the last enumerator indexes the last name.
+static_assert(SquireWeapons::kNames[SquireWeapons::Dagger] == "Dagger" &&
+              SquireWeapons::kNames.size() == SquireWeapons::Dagger + 1);
+static_assert(GoreWeapons::kNames.size() == GoreWeapons::Axe + 1);
+static_assert(DemonsWeapons::kNames.size() == DemonsWeapons::Drumstick + 1);
+static_assert(SquireArmor::kNames.size() == SquireArmor::Heavy + 1);
+static_assert(DemonsArmor::kNames.size() == DemonsArmor::BocKnightMail + 1);
+static_assert(GoreAccessories::kNames[GoreAccessories::ChargersMask] == "ChargersMask" &&
+              GoreAccessories::kNames.size() == GoreAccessories::ChargersMask + 1);
+static_assert(SquireOffhand::kNames.size() == SquireOffhand::Focus + 1);
+
 /// All constant gear, for the pages' choice lists.
 class GearSets {
  public:
