@@ -126,6 +126,9 @@ contract HeroCore {
     mapping(address => mapping(address => bool)) public isApprovedForAll;
     /// Operators whose approval the contract refuses, as a paused sale contract would be.
     mapping(address => bool) public refusedOperators;
+    /// Operators whose approval passes a gas estimate (made without a gas price) but reverts
+    /// once mined, so that a mined transaction with status 0 can be tested.
+    mapping(address => bool) public failingOperators;
 
     function setHero(address owner, Hero calldata hero) external {
         require(hero.id != 0, "hero id 0");
@@ -144,6 +147,10 @@ contract HeroCore {
 
     function refuseOperator(address operator) external {
         refusedOperators[operator] = true;
+    }
+
+    function failOperatorOnChain(address operator) external {
+        failingOperators[operator] = true;
     }
 
     function getUserHeroes(address _address) external view returns (uint256[] memory) {
@@ -173,6 +180,7 @@ contract HeroCore {
 
     function setApprovalForAll(address operator, bool approved) external {
         require(!refusedOperators[operator], "operator refused");
+        require(!(failingOperators[operator] && tx.gasprice > 0), "approval failed on chain");
         isApprovedForAll[msg.sender][operator] = approved;
         emit ApprovalForAll(msg.sender, operator, approved);
     }

@@ -70,6 +70,19 @@ TEST_F(HeroCore, AnApprovalTheContractRefusesRaisesTheRevert) {
   EXPECT_EQ(sent_count(*qel_chain), before) << "a reverting estimate sends nothing";
 }
 
+TEST_F(HeroCore, AnApprovalMinedWithStatusZeroIsNotCountedOn) {
+  const std::string sale = holder(2);
+  call(*qel_chain, hero_core, "failOperatorOnChain(address)", {eth::Address::parse(sale)});
+  const auto before = sent_count(*qel_chain);
+  EXPECT_FALSE(BarkeepInterface::ensure_hero_sales_approved(wallet_context(), sale, hero_core));
+  EXPECT_EQ(sent_count(*qel_chain) - before, 1U) << "the approval was sent";
+  const auto block = qel_chain->node.rpc("eth_getBlockByNumber", {"latest", false});
+  const auto receipt =
+      qel_chain->node.rpc("eth_getTransactionReceipt", {block["transactions"].at(0)});
+  EXPECT_EQ(receipt["status"], "0x0") << "mined and reverted";
+  EXPECT_FALSE(approved_for_all(sale));
+}
+
 TEST_F(HeroCore, HeroIdsComeInTheContractsOrder) {
   for (const std::uint64_t id : {30, 10, 20}) put_hero({.id = id});
   put_hero({.id = 40}, holder(5));
