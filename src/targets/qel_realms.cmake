@@ -17,5 +17,12 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/user.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
+  qel_realms/interfaces/barkeep.cpp
+  qel_realms/interfaces/hero_agent.cpp
+  qel_realms/interfaces/hero_core_record.cpp
+  qel_realms/interfaces/node_read.cpp
+  qel_realms/interfaces/wallet_multicall.cpp
+  qel_realms/realm_barkeep.cpp
+  qel_realms/realm_hero_agent.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
