@@ -15,7 +15,9 @@ set(QEL_REALMS_SOURCES
   qel_realms/contract_data.cpp
   qel_realms/interfaces/garden_pools.cpp
   qel_realms/interfaces/user.cpp
+  qel_realms/interfaces/wanderer.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
+  qel_realms/realm_wanderer.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
