@@ -15,6 +15,7 @@ set(QEL_REALMS_SOURCES
   qel_realms/contract_data.cpp
   qel_realms/interfaces/garden_pools.cpp
   qel_realms/interfaces/user.cpp
+  qel_realms/interfaces/wanderer.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
   qel_realms/interfaces/barkeep.cpp
@@ -24,5 +25,6 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/wallet_multicall.cpp
   qel_realms/realm_barkeep.cpp
   qel_realms/realm_hero_agent.cpp
+  qel_realms/realm_wanderer.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
