@@ -16,6 +16,13 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/garden_pools.cpp
   qel_realms/interfaces/user.cpp
   qel_realms/interfaces/wanderer.cpp
+  qel_realms/interfaces/direct_read.cpp
+  qel_realms/interfaces/trader.cpp
+  qel_realms/interfaces/vendor.cpp
+  qel_realms/interfaces/bazaar.cpp
+  qel_realms/realm_trader.cpp
+  qel_realms/realm_vendor.cpp
+  qel_realms/realm_bazaar.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
   qel_realms/interfaces/barkeep.cpp
