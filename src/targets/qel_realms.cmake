@@ -17,5 +17,7 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/user.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
+  qel_realms/interfaces/hunts.cpp
+  qel_realms/realm_hunts.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
