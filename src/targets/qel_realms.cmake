@@ -19,5 +19,8 @@ set(QEL_REALMS_SOURCES
   qel_realms/realm.cpp
   qel_realms/interfaces/hunts.cpp
   qel_realms/realm_hunts.cpp
+  qel_realms/interfaces/duel_records.cpp
+  qel_realms/interfaces/duels.cpp
+  qel_realms/realm_duels.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
