@@ -116,6 +116,8 @@ contract Duels {
     /// The count asked of each completion, in order.
     uint256[] public completeCalls;
     bool public settleNothing;
+    /// When set, match-making paying this gas price or more reverts, while a gas estimate passes.
+    uint256 public revertFromGasPrice;
 
     function setFeeToken(address _token) external {
         feeToken = _token;
@@ -136,6 +138,10 @@ contract Duels {
     function queueOutcome(bool _win, uint64 _scoreAfter) external {
         outcomeWins.push(_win);
         outcomeScores.push(_scoreAfter);
+    }
+
+    function setRevertFromGasPrice(uint256 _price) external {
+        revertFromGasPrice = _price;
     }
 
     function setSettleNothing(bool _nothing) external {
@@ -232,6 +238,7 @@ contract Duels {
     }
 
     function matchMake() external {
+        require(revertFromGasPrice == 0 || tx.gasprice < revertFromGasPrice, "priced out");
         uint256[] storage ids = entryIds[msg.sender];
         for (uint256 i = 0; i < ids.length; ++i) {
             DuelEntry storage entry = entries[ids[i]];

@@ -21,6 +21,7 @@ using qel::DuelBonusGroup;
 using qel::DuelFee;
 using qel::DuelSummary;
 using qel::Token;
+namespace QelTypes = qel::QelTypes;
 using qel::QelTypes::StatEnum;
 
 constexpr const char* kOpponent = "0x000000000000000000000000000000000000bEEF";
@@ -245,6 +246,33 @@ TEST_F(RankedDuels, ADuelIsReadAndPrintedAndUnknownNumbersAreRefused) {
     ADD_FAILURE() << "nothing thrown";
   } catch (const support::ValueError& error) {
     EXPECT_STREQ(error.what(), "7 is not a valid DuelType");
+  }
+}
+
+TEST_F(RankedDuels, DuelTransactionsThatFailOrGetNoReceiptStopTheDuel) {
+  // Match-making mined with status 0 is a failure, not an empty list of matches.
+  auto summary = building->enter_ranked_match(wallet_context(), ids({1}), DuelFee::Small, 0,
+                                              QelTypes::StatEnum::Luck, 1);
+  ASSERT_TRUE(summary);
+  call(*qel_chain, duels, "setRevertFromGasPrice(uint256)", {uint256("1000000000")});
+  try {
+    building->complete_ranked_duel(wallet_context(), *summary, 10);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const support::RuntimeError& error) {
+    EXPECT_STREQ(error.what(), "Duels match-making transaction was mined but failed");
+  }
+  EXPECT_EQ(summary->entries_matched, 0U);
+
+  // With the allowances in place, an entry whose receipt does not come ends the ranked duel.
+  qel_chain->node.rpc("evm_setAutomine", {false});
+  auto context = wallet_context();
+  context.tx_timeout = 10.0;
+  try {
+    (void)building->run_ranked_duel(context, ids({1}), DuelFee::Small, 0, QelTypes::StatEnum::Luck,
+                                    1);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const support::RuntimeError& error) {
+    EXPECT_STREQ(error.what(), "Duel entry got no receipt in time");
   }
 }
 
