@@ -32,6 +32,11 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/transaction_step.cpp
   qel_realms/realm_item_consumer.cpp
   qel_realms/realm_power_ups.cpp
+  qel_realms/interfaces/hunts.cpp
+  qel_realms/realm_hunts.cpp
+  qel_realms/interfaces/duel_records.cpp
+  qel_realms/interfaces/duels.cpp
+  qel_realms/realm_duels.cpp
   qel_realms/interfaces/barkeep.cpp
   qel_realms/interfaces/hero_agent.cpp
   qel_realms/interfaces/hero_core_record.cpp
