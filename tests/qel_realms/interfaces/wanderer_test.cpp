@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "eth/abi/type.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/event_reader.hpp"
+#include "qel_realms/interfaces/event_watcher.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm_wanderer.hpp"
 #include "support/errors.hpp"
@@ -57,7 +60,7 @@ class TestRealm final : public qel::Realm {
 };
 
 Gains base_gains(std::int64_t level) {
-  return {{"STR", 0}, {"AGI", 0}, {"INT", 0}, {"WIS", 0}, {"LCK", 0},
+  return {{"STR", 0}, {"AGI", 0}, {"INT", 0}, {"WIS", 0},      {"LCK", 0},
           {"VIT", 0}, {"END", 0}, {"DEX", 0}, {"Level", level}};
 }
 
@@ -79,20 +82,21 @@ class MeditationCircle : public test::TokenChainTest {
  protected:
   MeditationCircle() : TokenChainTest("meditation") {
     data.copy_shipped_abi("WANDERER");
-    for (const auto& [token, decimals] :
-         {std::pair{Token::Crystal, 18}, {Token::ShvasRune, 0}, {Token::MokshaRune, 0},
-          {Token::LesserMightCrystal, 0}}) {
-      tokens[token] = eth::Address::parse(deploy_token(*qel_chain, std::string(token.name()),
-                                                       decimals))
-                          .checksum();
+    for (const auto& [token, decimals] : {std::pair{Token::Crystal, 18},
+                                          {Token::ShvasRune, 0},
+                                          {Token::MokshaRune, 0},
+                                          {Token::LesserMightCrystal, 0}}) {
+      tokens[token] =
+          eth::Address::parse(deploy_token(*qel_chain, std::string(token.name()), decimals))
+              .checksum();
     }
     const std::vector<Value> fees = {eth::Address::parse(tokens[Token::Crystal]),
                                      eth::Address::parse(tokens[Token::ShvasRune]),
                                      eth::Address::parse(tokens[Token::MokshaRune])};
     const auto args = eth::abi::encode(eth::abi::parse_type("(address[])"), {Value(fees)});
-    circle = eth::Address::parse(qel_chain->node.deploy(
-                                     test::contract_artifact("Wanderer", "Wanderer").bytecode,
-                                     eth::to_hex(args).substr(2)))
+    circle = eth::Address::parse(
+                 qel_chain->node.deploy(test::contract_artifact("Wanderer", "Wanderer").bytecode,
+                                        eth::to_hex(args).substr(2)))
                  .checksum();
   }
 
@@ -152,8 +156,8 @@ TEST_F(MeditationCircle, StartEnsuresTheFeeAllowancesAndTheCrystalOnlyWhenNamed)
   fund({Token::Crystal, Token::ShvasRune, Token::MokshaRune, Token::LesserMightCrystal});
   const std::string might = tokens[Token::LesserMightCrystal];
   // hero, stats, crystal given, crystal expected in the tuple
-  const std::vector<std::tuple<int, std::array<StatEnum, 3>, std::optional<std::string>,
-                               std::string>>
+  const std::vector<
+      std::tuple<int, std::array<StatEnum, 3>, std::optional<std::string>, std::string>>
       cases = {
           {1, {StatEnum::Agility, StatEnum::Wisdom, StatEnum::Dexterity}, std::nullopt, kZero},
           {2, {StatEnum::Strength, StatEnum::Intelligence, StatEnum::Vitality}, might, might},
@@ -180,8 +184,7 @@ TEST_F(MeditationCircle, StartEnsuresTheFeeAllowancesAndTheCrystalOnlyWhenNamed)
   for (const Token fee : {Token::Crystal, Token::ShvasRune, Token::MokshaRune}) {
     const uint256 approved =
         fee.info().encode_amount(qel::Quantity(qel::UserInterface::get_default_allowance()));
-    EXPECT_EQ(allowance(fee), approved - 2)
-        << fee.name();
+    EXPECT_EQ(allowance(fee), approved - 2) << fee.name();
   }
 
   // The realm's records keep the wallet, the stats and the crystal, in contract order.
@@ -203,17 +206,23 @@ TEST_F(MeditationCircle, AnAllowanceThatCannotBeEnsuredStopsTheStartNamingTheTok
   fund({Token::Crystal, Token::ShvasRune, Token::MokshaRune});
   const std::string unknown_crystal = "0x00000000000000000000000000000000000000c1";
   // tokens left out of the realm, token whose approval reverts, crystal, expected message
-  const std::vector<std::tuple<std::vector<Token>, std::optional<Token>,
-                               std::optional<std::string>, std::string>>
+  const std::vector<
+      std::tuple<std::vector<Token>, std::optional<Token>, std::optional<std::string>, std::string>>
       cases = {
           // Crystal's approval goes out, then Shvas's reverts
           {{}, Token::ShvasRune, std::nullopt, "Failed to ensure ShvasRune Meditation allowance!"},
-          {{Token::MokshaRune}, std::nullopt, std::nullopt,
+          {{Token::MokshaRune},
+           std::nullopt,
+           std::nullopt,
            "Failed to ensure MokshaRune Meditation allowance!"},
           // a crystal the realm does not know is named by its address
-          {{}, std::nullopt, unknown_crystal,
+          {{},
+           std::nullopt,
+           unknown_crystal,
            "Failed to ensure 0x00000000000000000000000000000000000000C1 Meditation allowance!"},
-          {{}, Token::LesserMightCrystal, tokens[Token::LesserMightCrystal],
+          {{},
+           Token::LesserMightCrystal,
+           tokens[Token::LesserMightCrystal],
            "Failed to ensure LesserMightCrystal Meditation allowance!"},
       };
   int hero = 10;
@@ -272,12 +281,11 @@ TEST_F(MeditationCircle, ACompletionWithoutItsEventsIsAnError) {
   const auto realm_ = realm();
   const RealmWanderer wanderer(realm_.get(), circle);
   // stat events, whether a level-up comes, expected message
-  const std::vector<std::tuple<std::vector<std::tuple<int, int, int>>, bool, std::string>> cases =
-      {
-          {{{1, 0, 1}}, false, "Meditation completion has no LevelUp event"},
-          {{{2, 0, 1}}, true, "Meditation completion of hero 1 has no stat event for it"},
-          {{}, true, "Meditation completion of hero 1 has no stat event for it"},
-      };
+  const std::vector<std::tuple<std::vector<std::tuple<int, int, int>>, bool, std::string>> cases = {
+      {{{1, 0, 1}}, false, "Meditation completion has no LevelUp event"},
+      {{{2, 0, 1}}, true, "Meditation completion of hero 1 has no stat event for it"},
+      {{}, true, "Meditation completion of hero 1 has no stat event for it"},
+  };
   for (const auto& [stat_ups, with_level_up, message] : cases) {
     start(wanderer, 1);
     script(stat_ups, with_level_up);
@@ -348,6 +356,52 @@ TEST_F(MeditationCircle, LevelUpEntriesCarryTheDifferencesOfTheRecords) {
     EXPECT_EQ(json["level"], entry->level);
     EXPECT_EQ(json.begin().key(), "__type__");
   }
+}
+
+TEST_F(MeditationCircle, TheWatcherQueuesLevelUpsOfTheRealmsCircleUntilStopped) {
+  using namespace std::chrono_literals;
+  // Waits pass on the manual clock with a sliver of real time, so the watcher does not spin.
+  clock_.on_sleep([](support::Clock::Duration duration) {
+    std::this_thread::sleep_for(std::min<support::Clock::Duration>(duration / 100, 10ms));
+  });
+  const auto realm_ = realm();
+  const RealmWanderer wanderer(realm_.get(), circle);
+  const auto eventually = [](const auto& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  };
+  const support::CapturedOutput output;
+  qel::EventQueue<qel::LevelUpEntry> queue;
+  qel::EventWatcherThread watcher(
+      [&](support::StopSignal& stop) { wanderer.watch_level_up_events(queue, &stop); });
+  ASSERT_TRUE(eventually([&] {
+    return output.out().find("starting with block") != std::string::npos;
+  })) << output.err();
+
+  start(wanderer, 6);
+  script({{6, 0, 1}});
+  (void)wanderer.complete_meditation(wallet_context(), uint256(6));
+  qel_chain->node.mine(1);  // the watcher reads the latest block only once a later one exists
+  std::vector<qel::LevelUpEntry> entries;
+  ASSERT_TRUE(eventually([&] {
+    for (auto& entry : queue.drain()) entries.push_back(std::move(entry));
+    return !entries.empty();
+  })) << output.err();
+  watcher.stop();
+  EXPECT_TRUE(watcher.finished());
+
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].id, uint256(6));
+  EXPECT_EQ(entries[0].level, 1);
+  EXPECT_EQ(entries[0].network, Chain::QelChain);
+  // The task is named after the chain, and reads the circle at its checksum address.
+  EXPECT_NE(output.out().find("Watching QelChain QelChain Level Up (" + circle + ")"),
+            std::string::npos)
+      << output.out();
 }
 
 }  // namespace
