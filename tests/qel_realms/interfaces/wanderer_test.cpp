@@ -301,6 +301,28 @@ TEST_F(MeditationCircle, ACompletionWithoutItsEventsIsAnError) {
                support::ContractLogicError);
 }
 
+TEST_F(MeditationCircle, MinedButRevertedTransactionsAreFailuresNotSuccesses) {
+  const auto realm_ = realm();
+  const RealmWanderer wanderer(realm_.get(), circle);
+  start(wanderer, 8);
+  script({{8, 0, 1}});
+  // The context pays 2 gwei; the estimate passes, the mined transaction reverts.
+  call(*qel_chain, circle, "setRevertsFromGasPrice(uint256)", {uint256(1000000000)});
+  const support::CapturedOutput output;
+  EXPECT_FALSE(wanderer.start_meditation(wallet_context(), uint256(9), StatEnum::Strength,
+                                         StatEnum::Agility, StatEnum::Luck));
+  EXPECT_NE(output.out().find("Meditation start of hero 9 failed"), std::string::npos)
+      << output.out();
+  EXPECT_FALSE(wanderer.is_meditating(wallet_context(), uint256(9)));
+  try {
+    (void)wanderer.complete_meditation(wallet_context(), uint256(8));
+    ADD_FAILURE() << "a reverted completion gave gains";
+  } catch (const support::RuntimeError& error) {
+    EXPECT_EQ(std::string(error.what()), "Meditation completion of hero 8 reverted");
+  }
+  EXPECT_TRUE(wanderer.is_meditating(wallet_context(), uint256(8)));
+}
+
 TEST_F(MeditationCircle, ReadsOfHeroesWithoutMeditationAndFailedReads) {
   const auto realm_ = realm();
   EXPECT_FALSE(WandererInterface::is_meditating(Chain::QelChain, uint256(42), circle));
