@@ -16,8 +16,29 @@ set(QEL_REALMS_SOURCES
   qel_realms/interfaces/garden_pools.cpp
   qel_realms/interfaces/user.cpp
   qel_realms/interfaces/wanderer.cpp
+  qel_realms/interfaces/direct_read.cpp
+  qel_realms/interfaces/trader.cpp
+  qel_realms/interfaces/vendor.cpp
+  qel_realms/interfaces/bazaar.cpp
+  qel_realms/realm_trader.cpp
+  qel_realms/realm_vendor.cpp
+  qel_realms/realm_bazaar.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
+  qel_realms/interfaces/nutritionist.cpp
+  qel_realms/interfaces/pet.cpp
+  qel_realms/interfaces/power_ups.cpp
+  qel_realms/interfaces/summoner.cpp
+  qel_realms/interfaces/transaction_step.cpp
+  qel_realms/realm_item_consumer.cpp
+  qel_realms/realm_power_ups.cpp
+  qel_realms/interfaces/barkeep.cpp
+  qel_realms/interfaces/hero_agent.cpp
+  qel_realms/interfaces/hero_core_record.cpp
+  qel_realms/interfaces/node_read.cpp
+  qel_realms/interfaces/wallet_multicall.cpp
+  qel_realms/realm_barkeep.cpp
+  qel_realms/realm_hero_agent.cpp
   qel_realms/realm_wanderer.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)

@@ -1,0 +1,52 @@
+#include "qel_realms/realm_bazaar.hpp"
+
+#include <fmt/format.h>
+
+#include "qel_realms/realm_vendor.hpp"
+#include "support/log.hpp"
+
+namespace qel {
+
+std::optional<double> RealmBazaar::get_item_price(Token item, bool buy) const {
+  try {
+    const auto item_contract = info().get_contract_by_token_label(item.label());
+    const auto jewel = info().get_contract_by_token_label(Token::Jewel.label());
+    if (!item_contract || !jewel) return std::nullopt;
+    const TokenPath path = BazaarInterface::build_path(item_contract, jewel, buy);
+    return BazaarInterface::appraise(address_, chain(), 1.0, path);
+  } catch (const std::exception& error) {
+    support::err_line(fmt::format("Bazaar price of {} unavailable: {}", item.name(), error.what()));
+    return std::nullopt;
+  }
+}
+
+std::pair<std::optional<double>, std::optional<double>> RealmBazaar::get_item_prices(
+    Token item) const {
+  return {get_item_price(item, true), get_item_price(item, false)};
+}
+
+BazaarPrices RealmBazaar::get_prices() const {
+  try {
+    return BazaarInterface::get_prices(address_, chain(), info().get_token_contracts());
+  } catch (const std::exception& error) {
+    support::err_line(fmt::format("Bazaar prices unavailable: {}", error.what()));
+    return {};
+  }
+}
+
+std::optional<TradeReceipt> RealmBazaar::sell_for_jewel(const ChainData& /*chain_data*/, Token item,
+                                                        double /*quantity*/) const {
+  // The contracts are looked up so that a realm without them says so; no order is placed.
+  (void)realm_contract(info(), item);
+  (void)realm_contract(info(), Token::Jewel);
+  return std::nullopt;
+}
+
+bool RealmBazaar::buy_with_jewel(const ChainData& /*chain_data*/, Token item, double /*quantity*/,
+                                 double /*max_price*/) const {
+  (void)realm_contract(info(), item);
+  (void)realm_contract(info(), Token::Jewel);
+  return false;
+}
+
+}  // namespace qel

@@ -1,0 +1,40 @@
+#pragma once
+/// A realm's bazaar: Jewel prices of the realm's items.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "qel_realms/interfaces/bazaar.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+class RealmBazaar : public RealmObject {
+ public:
+  RealmBazaar(const Realm* realm, std::string bazaar_address)
+      : RealmObject(realm), address_(std::move(bazaar_address)) {}
+
+  [[nodiscard]] std::string address() const override { return address_; }
+
+  /// The Jewel cost of buying one unit (or proceeds of selling one), fee included; none on
+  /// any error.
+  [[nodiscard]] std::optional<double> get_item_price(Token item, bool buy) const;
+  /// (price to buy one, price to sell one).
+  [[nodiscard]] std::pair<std::optional<double>, std::optional<double>> get_item_prices(
+      Token item) const;
+  /// Best prices of all the realm's tokens; empty on any error.
+  [[nodiscard]] BazaarPrices get_prices() const;
+
+  /// No trade is made on the bazaar: gives none.
+  std::optional<TradeReceipt> sell_for_jewel(const ChainData& chain_data, Token item,
+                                             double quantity) const;
+  /// No trade is made on the bazaar: gives false.
+  bool buy_with_jewel(const ChainData& chain_data, Token item, double quantity,
+                      double max_price) const;
+
+ private:
+  std::string address_;
+};
+
+}  // namespace qel
