@@ -3,7 +3,7 @@
 #include <exception>
 #include <limits>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "qel_market/tokens.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"

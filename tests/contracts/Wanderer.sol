@@ -124,6 +124,9 @@ contract Wanderer {
     uint16[] private scriptedIncreases;
     bool private scriptedLevelUp = true;
     uint16 private scriptedGrowthGain;
+    /// When set, starts and completions paying this gas price or more revert, while a gas
+    /// estimate (which names no price) still passes: a mined transaction with status 0.
+    uint256 public revertsFromGasPrice;
 
     constructor(address[] memory feeTokens_) {
         feeTokens = feeTokens_;
@@ -144,6 +147,14 @@ contract Wanderer {
         scriptedGrowthGain = primaryStrengthGrowthGain;
     }
 
+    function setRevertsFromGasPrice(uint256 price) external {
+        revertsFromGasPrice = price;
+    }
+
+    function _checkGasPrice() private view {
+        require(revertsFromGasPrice == 0 || tx.gasprice < revertsFromGasPrice, "gas price");
+    }
+
     function startMeditation(
         uint256 _heroId,
         uint8 _primaryStat,
@@ -151,6 +162,7 @@ contract Wanderer {
         uint8 _tertiaryStat,
         address _attunementCrystal
     ) external {
+        _checkGasPrice();
         require(meditations[_heroId].id == 0, "already meditating");
         require(_primaryStat < 8 && _secondaryStat < 8 && _tertiaryStat < 8, "bad stat");
         for (uint256 i = 0; i < feeTokens.length; ++i) {
@@ -167,6 +179,7 @@ contract Wanderer {
     }
 
     function completeMeditation(uint256 _heroId) external {
+        _checkGasPrice();
         require(meditations[_heroId].id != 0 && meditations[_heroId].player == msg.sender, "not meditating");
         delete meditations[_heroId];
         uint256[] storage heroes = activeHeroes[msg.sender];

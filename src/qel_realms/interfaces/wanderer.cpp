@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "eth/abi/value.hpp"
@@ -92,25 +92,16 @@ MeditationGains::MeditationGains(std::int64_t level) {
   entries_.emplace_back("Level", level);
 }
 
-void MeditationGains::add(std::string_view key, std::int64_t increase) {
+std::int64_t& MeditationGains::slot(std::string_view key) {
   const auto found = std::find_if(entries_.begin(), entries_.end(),
                                   [&](const auto& entry) { return entry.first == key; });
-  if (found == entries_.end()) {
-    entries_.emplace_back(key, increase);
-  } else {
-    found->second += increase;
-  }
+  if (found != entries_.end()) return found->second;
+  return entries_.emplace_back(key, 0).second;
 }
 
-void MeditationGains::set(std::string_view key, std::int64_t value) {
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const auto& entry) { return entry.first == key; });
-  if (found == entries_.end()) {
-    entries_.emplace_back(key, value);
-  } else {
-    found->second = value;
-  }
-}
+void MeditationGains::add(std::string_view key, std::int64_t increase) { slot(key) += increase; }
+
+void MeditationGains::set(std::string_view key, std::int64_t value) { slot(key) = value; }
 
 std::optional<std::int64_t> MeditationGains::get(std::string_view key) const {
   for (const auto& [name, value] : entries_) {

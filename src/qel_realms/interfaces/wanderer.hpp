@@ -55,6 +55,9 @@ class MeditationGains {
   }
 
  private:
+  /// The key's value, added last at 0 when new.
+  std::int64_t& slot(std::string_view key);
+
   std::vector<std::pair<std::string, std::int64_t>> entries_;
 };
 
