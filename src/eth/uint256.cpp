@@ -1,5 +1,7 @@
 #include "eth/uint256.hpp"
 
+#include "eth/word.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,9 +15,7 @@ namespace eth {
 
 namespace {
 
-using Limb = boost::multiprecision::limb_type;
-static_assert(sizeof(Limb) == 8, "the byte conversions assume 64-bit limbs");
-constexpr std::size_t kLimbs = 4;
+constexpr std::size_t kLimbs = 4;  // eth::Limb is 64 bits (word.hpp)
 
 // Builds a value from four little-endian-ordered 64-bit limbs.
 uint256 from_limbs(const Limb (&limbs)[kLimbs]) noexcept {
@@ -23,28 +23,6 @@ uint256 from_limbs(const Limb (&limbs)[kLimbs]) noexcept {
   auto& backend = value.backend();
   backend.resize(kLimbs, kLimbs);
   std::memcpy(backend.limbs(), limbs, sizeof(limbs));
-  backend.normalize();
-  return value;
-}
-
-Limb load_big_endian_limb(const std::uint8_t* bytes) noexcept {
-  Limb limb;
-  std::memcpy(&limb, bytes, sizeof(limb));
-  return __builtin_bswap64(limb);
-}
-
-void store_big_endian_limb(Limb limb, std::uint8_t* bytes) noexcept {
-  limb = __builtin_bswap64(limb);
-  std::memcpy(bytes, &limb, sizeof(limb));
-}
-
-// The value of a full 32-byte big-endian word.
-uint256 from_word(const std::uint8_t* word) noexcept {
-  uint256 value;
-  auto& backend = value.backend();
-  backend.resize(kLimbs, kLimbs);
-  Limb* limbs = backend.limbs();
-  for (std::size_t i = 0; i < kLimbs; ++i) limbs[i] = load_big_endian_limb(word + 24 - 8 * i);
   backend.normalize();
   return value;
 }
@@ -122,20 +100,13 @@ uint256 uint256_from_big_endian(ByteView bytes) {
   if (bytes.size() > 32) {
     throw support::ValueError(fmt::format("{} bytes do not fit a 256-bit integer", bytes.size()));
   }
-  if (bytes.size() == 32) return from_word(bytes.data());
+  if (bytes.size() == 32) return load_word(bytes.data());
   std::uint8_t word[32] = {};
   std::copy(bytes.begin(), bytes.end(), word + 32 - bytes.size());  // empty views may be null
-  return from_word(word);
+  return load_word(word);
 }
 
-void write_big_endian(const uint256& value, std::uint8_t* out) noexcept {
-  const auto& backend = value.backend();
-  const Limb* limbs = backend.limbs();
-  const std::size_t used = backend.size();
-  for (std::size_t i = 0; i < kLimbs; ++i) {
-    store_big_endian_limb(i < used ? limbs[i] : 0, out + 24 - 8 * i);
-  }
-}
+void write_big_endian(const uint256& value, std::uint8_t* out) noexcept { store_word(value, out); }
 
 Bytes32 to_big_endian(const uint256& value) noexcept {
   Bytes32 word;

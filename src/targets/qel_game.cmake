@@ -1,10 +1,13 @@
 # Sources of the qel_game layer, one per line, relative to src/.
 set(QEL_GAME_SOURCES
+  qel_ambrel/equipment.cpp
+  qel_ambrel/equipment_statistics.cpp
   qel_ambrel/game_data.cpp
   qel_ambrel/game_formulas.cpp
   qel_ambrel/game_growth.cpp
   qel_ambrel/game_info/data_files.cpp
   qel_ambrel/game_info/egg_data.cpp
+  qel_ambrel/game_info/equipment_info.cpp
   qel_ambrel/game_info/graveyard.cpp
   qel_ambrel/game_info/hero_names.cpp
   qel_ambrel/game_names.cpp
@@ -17,6 +20,8 @@ set(QEL_GAME_SOURCES
   qel_ambrel/templatetags/qel_ambrel_extras.cpp
   qel_ambrel/templatetags/template_values.cpp
   qel_ambrel/templatetags/value_filters.cpp
+  qel_heroes/combat.cpp
+  qel_heroes/combat_gear.cpp
   qel_heroes/heroes.cpp
   qel_heroes/stat_growth.cpp
   qel_heroes/summoning_tables.cpp

@@ -15,6 +15,7 @@ set(QEL_REALMS_SOURCES
   qel_realms/contract_data.cpp
   qel_realms/interfaces/garden_pools.cpp
   qel_realms/interfaces/user.cpp
+  qel_realms/interfaces/wanderer.cpp
   qel_realms/interfaces/direct_read.cpp
   qel_realms/interfaces/trader.cpp
   qel_realms/interfaces/vendor.cpp
@@ -24,5 +25,25 @@ set(QEL_REALMS_SOURCES
   qel_realms/realm_bazaar.cpp
   qel_realms/inventory.cpp
   qel_realms/realm.cpp
+  qel_realms/interfaces/nutritionist.cpp
+  qel_realms/interfaces/pet.cpp
+  qel_realms/interfaces/power_ups.cpp
+  qel_realms/interfaces/summoner.cpp
+  qel_realms/interfaces/transaction_step.cpp
+  qel_realms/realm_item_consumer.cpp
+  qel_realms/realm_power_ups.cpp
+  qel_realms/interfaces/hunts.cpp
+  qel_realms/realm_hunts.cpp
+  qel_realms/interfaces/duel_records.cpp
+  qel_realms/interfaces/duels.cpp
+  qel_realms/realm_duels.cpp
+  qel_realms/interfaces/barkeep.cpp
+  qel_realms/interfaces/hero_agent.cpp
+  qel_realms/interfaces/hero_core_record.cpp
+  qel_realms/interfaces/node_read.cpp
+  qel_realms/interfaces/wallet_multicall.cpp
+  qel_realms/realm_barkeep.cpp
+  qel_realms/realm_hero_agent.cpp
+  qel_realms/realm_wanderer.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)

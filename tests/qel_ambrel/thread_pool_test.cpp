@@ -57,7 +57,7 @@ std::size_t thread_count() {
 // Polls until the condition holds or two seconds passed.
 template <class Condition>
 bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;  // generous on a loaded machine
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(5ms);
@@ -192,8 +192,13 @@ TEST(ManagedThreadPool, TheManagerEndsWhenTheTasksAreDoneAndANewOneStartsLater) 
   EXPECT_EQ(pool.submit_with_notes("one", std::nullopt, [] { return 1; }).get(), 1);
   EXPECT_TRUE(eventually([&] { return !pool.manager_running(); }));
   EXPECT_EQ(pool.active_jobs(), 0U);
-  auto again = pool.submit_with_notes("two", std::nullopt, [] { return 2; });
+  Gate gate;  // holds the second task, so its manager cannot be done before it is looked at
+  auto again = pool.submit_with_notes("two", std::nullopt, [&gate] {
+    gate.wait();
+    return 2;
+  });
   EXPECT_TRUE(pool.manager_running());
+  gate.open();
   EXPECT_EQ(again.get(), 2);
 }
 

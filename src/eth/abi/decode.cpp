@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "eth/abi/word.hpp"
+#include "eth/word.hpp"
 #include "support/errors.hpp"
 
 namespace eth::abi {

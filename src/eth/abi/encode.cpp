@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "eth/abi/word.hpp"
+#include "eth/word.hpp"
 #include "support/errors.hpp"
 
 namespace eth::abi {

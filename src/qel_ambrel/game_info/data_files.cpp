@@ -75,6 +75,18 @@ std::filesystem::path game_data_dir() {
   return std::filesystem::path(support::settings().text_or("data_dir", "data")) / "game";
 }
 
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) {
+      return fields;
+    }
+    start = tab + 1;
+  }
+}
+
 void raise_data_error(const std::filesystem::path& file, std::size_t line,
                       std::string_view problem) {
   throw support::ValueError(fmt::format("{}:{}: {}", file.string(), line, problem));

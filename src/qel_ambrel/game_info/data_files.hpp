@@ -20,6 +20,9 @@ namespace qel::game_info {
 /// ValueError naming the file and line.
 [[nodiscard]] std::vector<std::string> read_data_lines(const std::filesystem::path& file);
 
+/// The tab-separated fields of a line (one field when it holds no tab).
+[[nodiscard]] std::vector<std::string_view> split_tabs(std::string_view line);
+
 /// A ValueError "<file>:<line>: <problem>".
 [[noreturn]] void raise_data_error(const std::filesystem::path& file, std::size_t line,
                                    std::string_view problem);

@@ -149,18 +149,6 @@ constexpr std::string_view kHeader =
     "season\tappearanceId\tfamily\tdisplayName\tvariant\trarity\tpool\tcredits\tpath";
 constexpr std::array<std::string_view, 3> kPools{"Normal", "Odd", "Ultra Odd"};
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) {
-      return fields;
-    }
-    start = tab + 1;
-  }
-}
-
 std::optional<std::int64_t> whole(std::string_view text) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

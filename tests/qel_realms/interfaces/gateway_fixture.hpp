@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eth/abi/encode.hpp"
@@ -19,10 +22,19 @@
 
 namespace test {
 
-/// Every test starts with fresh pacing on a manual clock, so sleeps cost nothing and show.
+/// Every test starts with fresh pacing on a manual clock, so sleeps cost next to nothing and
+/// show. Each sleep still takes a sliver of real time: a local node may answer a sent
+/// transaction a moment before its receipt can be read, and a receipt wait whose polls all
+/// passed in the same instant would then miss a receipt that is on its way.
 class GatewayTest : public ::testing::Test {
  protected:
-  GatewayTest() : clock_scope_(clock_) { qel::Blockchain::reset_pacing(); }
+  GatewayTest() : clock_scope_(clock_) {
+    qel::Blockchain::reset_pacing();
+    clock_.on_sleep([](support::Clock::Duration slept) {
+      std::this_thread::sleep_for(
+          std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
+    });
+  }
   ~GatewayTest() override {
     settings_.reset();
     qel::Blockchain::nodes().load(support::Settings(nlohmann::ordered_json::object()));

@@ -14,6 +14,10 @@ namespace qel::gql {
 
 using nlohmann::ordered_json;
 
+// The largest query (1,000 heroes with every field) answers a few MiB; anything far beyond
+// that is not a reply worth holding in memory.
+constexpr std::size_t kMaxReplyBytes = 64u << 20;
+
 Endpoint endpoint(std::optional<std::chrono::milliseconds> timeout) {
   const support::Settings& settings = support::settings();
   std::string url = settings.text(GraphQlInterface::kEndpointSetting);
@@ -25,7 +29,8 @@ std::optional<ordered_json> post_query(const Endpoint& where, std::string_view t
   try {
     const ordered_json body{{"query", text}};
     const auto reply = support::http::post_json(
-        where.url, body.dump(), support::http::RequestOptions().with_timeout(where.timeout));
+        where.url, body.dump(),
+        support::http::RequestOptions().with_timeout(where.timeout).with_max_body(kMaxReplyBytes));
     ordered_json parsed = support::parse_json(reply.body);
     if (!parsed.is_object()) {
       throw support::ValueError(

@@ -1,5 +1,5 @@
 #pragma once
-/// 32-byte big-endian ABI words to and from 256-bit integers, limb by limb.
+/// 32-byte big-endian words to and from 256-bit integers, limb by limb (hot paths inline).
 
 #include <bit>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "eth/uint256.hpp"
 
-namespace eth::abi {
+namespace eth {
 
 using Limb = boost::multiprecision::limb_type;
 static_assert(sizeof(Limb) == 8 && std::endian::native == std::endian::little,
@@ -92,4 +92,4 @@ inline void negate_limbs(Limb (&limbs)[4]) noexcept {
   }
 }
 
-}  // namespace eth::abi
+}  // namespace eth

@@ -1,0 +1,38 @@
+#include "qel_realms/interfaces/pet.hpp"
+
+#include <fmt/format.h>
+
+#include "eth/abi/value.hpp"
+#include "eth/address.hpp"
+#include "qel_realms/contract_data.hpp"
+#include "qel_realms/interfaces/blockchain.hpp"
+#include "qel_realms/interfaces/qel_graphql.hpp"
+#include "support/errors.hpp"
+
+namespace qel {
+
+std::string PetInterface::PET_CORE_ABI() { return contract_abi("PET_CORE")->text; }
+
+std::optional<QelPetInfo> PetInterface::get_pet_data(const gql::QueryId& pet_id) {
+  return GraphQlInterface::Pets::get(pet_id);
+}
+
+std::optional<std::vector<QelPetInfo>> PetInterface::get_pets(
+    const std::vector<gql::QueryId>& pet_ids) {
+  return GraphQlInterface::Pets::get_pets(pet_ids);
+}
+
+std::optional<eth::Receipt> PetInterface::transfer_pet(const ChainData& chain_data,
+                                                       std::string_view recipient_address,
+                                                       const eth::uint256& pet_id,
+                                                       std::string_view pet_core_address) {
+  if (!chain_data.user_address) {
+    throw support::ValueError(
+        fmt::format("A pet transfer on {} needs a wallet address", chain_data.chain.name()));
+  }
+  return Blockchain::write(
+      chain_data, pet_core_address, PET_CORE_ABI(), "transferFrom",
+      {*chain_data.user_address, eth::Address::parse(recipient_address), pet_id});
+}
+
+}  // namespace qel

@@ -1,0 +1,51 @@
+#pragma once
+/// A realm's barkeep: its hero core contract, with heroes read as flat maps.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eth/rpc_types.hpp"
+#include "eth/uint256.hpp"
+#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+/// The realm's hero core (its "Barkeep" contract entry) on the realm's chain.
+class RealmBarkeep final : public RealmObject {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  explicit RealmBarkeep(const Realm* realm) noexcept : RealmObject(realm) {}
+
+  /// The realm's hero core address; an error naming the entry when the table lacks it.
+  [[nodiscard]] std::string address() const override;
+
+  /// The ids of the wallet's heroes, in the contract's order.
+  [[nodiscard]] std::vector<eth::uint256> get_hero_ids_by_user(
+      std::string_view wallet_address) const;
+  /// The flat map of each of the wallet's heroes in the contract's order, one read per hero;
+  /// none for a hero whose read failed.
+  [[nodiscard]] std::vector<std::optional<Json>> get_heroes_by_user(
+      std::string_view wallet_address) const;
+  /// The hero's flat map at the block. Never raises: an unknown hero prints "Invalid Hero ID:
+  /// <id>", a record without info "Failed to find hero", any other failure "Error getting data
+  /// for Hero <id>" (traces on standard error), and each gives none.
+  [[nodiscard]] std::optional<Json> get_hero_data(
+      const eth::uint256& hero_id, const eth::BlockId& block = eth::BlockId::latest()) const;
+
+  /// Lets the sale contract move the wallet's heroes (see BarkeepInterface).
+  bool ensure_hero_sales_approved(const ChainData& chain_data,
+                                  std::string_view sale_contract_address) const;
+  /// Sends one hero of the context's wallet to the recipient; none when the receipt did not
+  /// come in time.
+  std::optional<eth::Receipt> transfer_hero(const ChainData& chain_data,
+                                            std::string_view recipient_address,
+                                            const eth::uint256& hero_id) const;
+};
+
+}  // namespace qel

@@ -1,0 +1,31 @@
+#pragma once
+/// A realm's hero agent: its hero sale auction contract.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eth/uint256.hpp"
+#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/multicall.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+/// The realm's hero sale auction (its "HeroAgent" contract entry) on the realm's chain.
+class RealmHeroAgent final : public RealmObject {
+ public:
+  explicit RealmHeroAgent(const Realm* realm) noexcept : RealmObject(realm) {}
+
+  /// The realm's sale auction address; an error naming the entry when the table lacks it.
+  [[nodiscard]] std::string address() const override;
+
+  /// Whether the hero is on auction; false when the read fails in any way.
+  [[nodiscard]] bool is_for_sale(const ChainData& chain_data, const eth::uint256& hero_id) const;
+
+  /// One batch read of each wallet's auctions, keyed by the wallet address and "_auction".
+  [[nodiscard]] static std::vector<MulticallInfo> build_get_hero_ids_for_sale_multicall(
+      std::string_view sale_auction_address, const std::vector<std::string>& wallet_addresses);
+};
+
+}  // namespace qel

@@ -1,0 +1,31 @@
+#pragma once
+/// A realm's void hunt building: the hunt operations at the realm's own contract.
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "eth/uint256.hpp"
+#include "qel_realms/interfaces/hunts.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+/// The void hunt building of a realm; each realm gives its contract address ("" where the
+/// realm has none, so no hero there is ever ready to hunt).
+class RealmHunts : public RealmObject {
+ public:
+  using RealmObject::RealmObject;
+
+  [[nodiscard]] static const std::array<std::string_view, 9>& get_potion_options() noexcept {
+    return HuntInterface::get_potion_options();
+  }
+  [[nodiscard]] HuntInterface::HeroHunts get_hero_hunts(std::string_view wallet_address) const;
+  [[nodiscard]] std::vector<eth::uint256> get_hero_available_times(
+      HuntId hunt, const std::vector<eth::uint256>& hero_ids) const;
+  [[nodiscard]] HuntStart start_hunt_with_items(const ChainData& chain_data, HuntId hunt,
+                                                const std::vector<eth::uint256>& hero_ids,
+                                                const PotionAmounts& potions) const;
+};
+
+}  // namespace qel

@@ -1,0 +1,22 @@
+#pragma once
+/// A realm's item consumer: items such as stamina vials used on heroes.
+
+#include "eth/uint256.hpp"
+#include "qel_market/tokens.hpp"
+#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+/// The item consumer building; each realm supplies its address. The caller ensures the
+/// building's allowance for the item first.
+class RealmItemConsumer : public RealmObject {
+ public:
+  using RealmObject::RealmObject;
+
+  /// Uses one of the realm's `item` tokens on the hero; true when mined with status 1. A
+  /// KeyError naming the token and realm when the realm has no contract for it.
+  bool consume_item(Token item, const eth::uint256& hero_id, const ChainData& chain_data) const;
+};
+
+}  // namespace qel

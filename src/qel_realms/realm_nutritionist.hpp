@@ -1,0 +1,33 @@
+#pragma once
+/// A realm's nutritionist: feeds the wallet's pets at the realm's pet core contract.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "qel_realms/interfaces/nutritionist.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+/// The nutritionist building; each realm supplies its address.
+class RealmNutritionist : public RealmObject {
+ public:
+  using RealmObject::RealmObject;
+  using Feeding = NutritionistInterface::Feeding;
+
+  /// See NutritionistInterface::get_hungry_pet_ids.
+  [[nodiscard]] static std::optional<std::vector<std::uint64_t>> get_hungry_pet_ids(
+      std::string_view wallet_address, std::optional<Chain> chain = std::nullopt,
+      std::optional<double> window = std::nullopt) {
+    return NutritionistInterface::get_hungry_pet_ids(wallet_address, chain, window);
+  }
+
+  /// Feeds the pets at this building; see NutritionistInterface::feed_pets.
+  bool feed_pets(const ChainData& chain_data, const std::vector<Feeding>& pets) const {
+    return NutritionistInterface::feed_pets(chain_data, address(), pets);
+  }
+};
+
+}  // namespace qel

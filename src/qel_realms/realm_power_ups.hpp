@@ -1,0 +1,24 @@
+#pragma once
+/// A realm's power-up manager: which heroes a wallet uses a power-up on.
+
+#include <string_view>
+#include <vector>
+
+#include "eth/uint256.hpp"
+#include "qel_realms/interfaces/power_ups.hpp"
+#include "qel_realms/realm.hpp"
+
+namespace qel {
+
+/// The power-up manager building; each realm supplies its address.
+class RealmPowerUps : public RealmObject {
+ public:
+  using RealmObject::RealmObject;
+  using PowerUp = PowerUpInterface::PowerUp;
+
+  /// The heroes the wallet has assigned to the power-up, read on the realm's chain.
+  [[nodiscard]] std::vector<eth::uint256> get_heroes_using_powerup(std::string_view wallet_address,
+                                                                   PowerUp power_up) const;
+};
+
+}  // namespace qel
