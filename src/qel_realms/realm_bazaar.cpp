@@ -2,10 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "qel_realms/contract_data.hpp"
+
 #include "qel_realms/realm_vendor.hpp"
 #include "support/log.hpp"
 
 namespace qel {
+
+std::string RealmBazaar::address() const {
+  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("Bazaar");
+}
 
 std::optional<double> RealmBazaar::get_item_price(Token item, bool buy) const {
   try {
@@ -13,7 +19,7 @@ std::optional<double> RealmBazaar::get_item_price(Token item, bool buy) const {
     const auto jewel = info().get_contract_by_token_label(Token::Jewel.label());
     if (!item_contract || !jewel) return std::nullopt;
     const TokenPath path = BazaarInterface::build_path(item_contract, jewel, buy);
-    return BazaarInterface::appraise(address_, chain(), 1.0, path);
+    return BazaarInterface::appraise(address(), chain(), 1.0, path);
   } catch (const std::exception& error) {
     support::err_line(fmt::format("Bazaar price of {} unavailable: {}", item.name(), error.what()));
     return std::nullopt;
@@ -27,7 +33,7 @@ std::pair<std::optional<double>, std::optional<double>> RealmBazaar::get_item_pr
 
 BazaarPrices RealmBazaar::get_prices() const {
   try {
-    return BazaarInterface::get_prices(address_, chain(), info().get_token_contracts());
+    return BazaarInterface::get_prices(address(), chain(), info().get_token_contracts());
   } catch (const std::exception& error) {
     support::err_line(fmt::format("Bazaar prices unavailable: {}", error.what()));
     return {};

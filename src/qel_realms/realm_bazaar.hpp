@@ -12,10 +12,14 @@ namespace qel {
 
 class RealmBazaar : public RealmObject {
  public:
+  /// The "Bazaar" entry of the realm's contract data.
+  explicit RealmBazaar(const Realm* realm) noexcept : RealmObject(realm) {}
+  /// At the given address instead.
   RealmBazaar(const Realm* realm, std::string bazaar_address)
       : RealmObject(realm), address_(std::move(bazaar_address)) {}
 
-  [[nodiscard]] std::string address() const override { return address_; }
+  /// The contract's address; an error naming the entry when the realm's table lacks it.
+  [[nodiscard]] std::string address() const override;
 
   /// The Jewel cost of buying one unit (or proceeds of selling one), fee included; none on
   /// any error.
@@ -34,7 +38,7 @@ class RealmBazaar : public RealmObject {
                       double max_price) const;
 
  private:
-  std::string address_;
+  std::optional<std::string> address_;
 };
 
 }  // namespace qel

@@ -1,11 +1,21 @@
 #include "qel_realms/realm_trader.hpp"
 
+#include "qel_realms/contract_data.hpp"
+
 namespace qel {
+
+std::string RealmTrader::address() const {
+  return router_ ? *router_ : RealmAddresses::of(chain().abbreviation())->contract("Trader");
+}
+
+std::string RealmTrader::dex_factory_address() const {
+  return factory_ ? *factory_ : RealmAddresses::of(chain().abbreviation())->contract("DexFactory");
+}
 
 double RealmTrader::appraise(double quantity, std::span<const TokenContractPtr> path,
                              std::optional<eth::BlockId> block) const {
   try {
-    return TraderInterface::appraise(router_, chain(), quantity, path, std::move(block));
+    return TraderInterface::appraise(address(), chain(), quantity, path, std::move(block));
   } catch (const std::exception&) {
     return 0.0;  // also a realm-less object: no quote to be had
   }
@@ -13,12 +23,13 @@ double RealmTrader::appraise(double quantity, std::span<const TokenContractPtr> 
 
 Quotes RealmTrader::appraise_list(std::span<const double> quantities,
                                   std::span<const TokenPath> paths) const {
-  return TraderInterface::appraise_list(router_, chain(), quantities, paths);
+  return TraderInterface::appraise_list(address(), chain(), quantities, paths);
 }
 
 std::string RealmTrader::get_pair_address(std::string_view token_a,
                                           std::string_view token_b) const {
-  return TraderInterface::get_pair_address(ChainData(chain()), factory_, token_a, token_b);
+  return TraderInterface::get_pair_address(ChainData(chain()), dex_factory_address(), token_a,
+                                           token_b);
 }
 
 std::optional<std::pair<std::string, std::string>> RealmTrader::get_tokens_from_lp_pair(
@@ -30,7 +41,7 @@ std::optional<TradeReceipt> RealmTrader::trade(
     const ChainData& chain_data, const TokenContract& sell, double sell_quantity,
     const TokenContract& buy, double min_buy_quantity,
     std::span<const TokenContractPtr> middle_hops) const {
-  return TraderInterface::trade(router_, chain_data, sell, sell_quantity, buy, min_buy_quantity,
+  return TraderInterface::trade(address(), chain_data, sell, sell_quantity, buy, min_buy_quantity,
                                 middle_hops);
 }
 

@@ -14,14 +14,17 @@ namespace qel {
 
 class RealmTrader : public RealmObject {
  public:
-  /// `router_address` and `dex_factory_address` come from the realm's contract data.
+  /// The router ("Trader") and pair factory ("DexFactory") of the realm's contract data.
+  explicit RealmTrader(const Realm* realm) noexcept : RealmObject(realm) {}
+  /// At the given router and factory instead.
   RealmTrader(const Realm* realm, std::string router_address, std::string dex_factory_address)
       : RealmObject(realm),
         router_(std::move(router_address)),
         factory_(std::move(dex_factory_address)) {}
 
-  [[nodiscard]] std::string address() const override { return router_; }
-  [[nodiscard]] const std::string& dex_factory_address() const noexcept { return factory_; }
+  /// The router's address; an error naming the entry when the realm's table lacks it.
+  [[nodiscard]] std::string address() const override;
+  [[nodiscard]] std::string dex_factory_address() const;
 
   /// The router's quote; 0.0 on any error.
   [[nodiscard]] double appraise(double quantity, std::span<const TokenContractPtr> path,
@@ -42,8 +45,8 @@ class RealmTrader : public RealmObject {
                                     std::span<const TokenContractPtr> middle_hops = {}) const;
 
  private:
-  std::string router_;
-  std::string factory_;
+  std::optional<std::string> router_;
+  std::optional<std::string> factory_;
 };
 
 }  // namespace qel

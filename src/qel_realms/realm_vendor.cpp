@@ -2,10 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "qel_realms/contract_data.hpp"
+
 #include "support/errors.hpp"
 #include "support/log.hpp"
 
 namespace qel {
+
+std::string RealmVendor::address() const {
+  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("Vendor");
+}
 
 const TokenContract& realm_contract(const RealmInfo& info, Token token) {
   const TokenContractPtr contract = info.get_contract_by_token_label(token.label());
@@ -19,8 +25,8 @@ const TokenContract& realm_contract(const RealmInfo& info, Token token) {
 std::map<Token, double> RealmVendor::get_prices() const {
   try {
     std::map<Token, double> prices;
-    for (const auto& [address, price] : VendorInterface::get_prices(address_, chain())) {
-      if (const auto token = info().get_token_by_contract_address(address)) {
+    for (const auto& [item_address, price] : VendorInterface::get_prices(address(), chain())) {
+      if (const auto token = info().get_token_by_contract_address(item_address)) {
         prices[*token] = price;
       }
     }
@@ -33,14 +39,14 @@ std::map<Token, double> RealmVendor::get_prices() const {
 
 std::optional<TradeReceipt> RealmVendor::sell_for_gold(const ChainData& chain_data, Token item,
                                                        double quantity) const {
-  return VendorInterface::sell_to(chain_data, realm_contract(info(), item), quantity, address_,
+  return VendorInterface::sell_to(chain_data, realm_contract(info(), item), quantity, address(),
                                   realm_contract(info(), Token::Gold));
 }
 
 bool RealmVendor::buy_with_gold(const ChainData& chain_data, Token item, double quantity,
                                 double max_price) const {
   try {
-    return VendorInterface::buy_from(chain_data, address_, realm_contract(info(), item), quantity,
+    return VendorInterface::buy_from(chain_data, address(), realm_contract(info(), item), quantity,
                                      realm_contract(info(), Token::Gold), max_price);
   } catch (const std::exception& error) {
     support::out_line(support::trace_text(error));

@@ -13,10 +13,14 @@ namespace qel {
 
 class RealmVendor : public RealmObject {
  public:
+  /// The "Vendor" entry of the realm's contract data.
+  explicit RealmVendor(const Realm* realm) noexcept : RealmObject(realm) {}
+  /// At the given address instead.
   RealmVendor(const Realm* realm, std::string vendor_address)
       : RealmObject(realm), address_(std::move(vendor_address)) {}
 
-  [[nodiscard]] std::string address() const override { return address_; }
+  /// The contract's address; an error naming the entry when the realm's table lacks it.
+  [[nodiscard]] std::string address() const override;
 
   /// The vendor's Gold price per unit of each of the realm's tokens it trades; items whose
   /// address names no token of the realm are left out. Empty on any error.
@@ -30,7 +34,7 @@ class RealmVendor : public RealmObject {
                      double max_price) const;
 
  private:
-  std::string address_;
+  std::optional<std::string> address_;
 };
 
 /// The realm's contract of the token by label; a KeyError naming token and realm when none.

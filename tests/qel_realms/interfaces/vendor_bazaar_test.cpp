@@ -239,3 +239,25 @@ TEST_F(Trading, TheRealmTraderQuotesAndTradesAtItsRouter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Trading, BuildingsFindTheirContractsInTheRealmsTable) {
+  data.write("realms/cv.json",
+             fmt::format(R"({{"realm": "CV", "tokens": {{}}, "contracts": {{"Vendor": "{}",
+                 "Bazaar": "{}", "Trader": ""}}}})",
+                         vendor, bazaar));
+  EXPECT_EQ(qel::RealmVendor(&realm).address(), at(vendor).checksum());
+  EXPECT_EQ(qel::RealmBazaar(&realm).address(), at(bazaar).checksum());
+  EXPECT_EQ(qel::RealmVendor(&realm).get_prices(),
+            (std::map<Token, double>{{Token::GaiasTears, 2.5}}));
+  EXPECT_EQ(qel::RealmTrader(&realm).address(), "");  // no router in this realm
+  try {
+    (void)qel::RealmTrader(&realm).dex_factory_address();
+    ADD_FAILURE() << "no error for a missing entry";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("DexFactory"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
