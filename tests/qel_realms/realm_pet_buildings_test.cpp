@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "interfaces/building_fixture.hpp"
 #include "interfaces/pet_buildings_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/user.hpp"
@@ -27,34 +28,6 @@ using qel::Token;
 
 constexpr std::array kTable = {Token::Crystal, Token::StaminaVial};
 
-class TestInfo final : public qel::RealmInfo {
- public:
-  explicit TestInfo(const qel::RealmAddresses& addresses) : RealmInfo(kTable, addresses) {}
-  std::string_view get_full_name() const override { return "Crystalvale"; }
-  Chain get_chain() const override { return Chain::QelChain; }
-};
-
-class TestRealm final : public qel::Realm {
- public:
-  explicit TestRealm(const qel::RealmAddresses& addresses) : info_(addresses) {}
-  const qel::RealmInfo& info() const override { return info_; }
-
- private:
-  TestInfo info_;
-};
-
-/// A building of the test realm at a fixed address.
-template <class Building>
-class At final : public Building {
- public:
-  At(const qel::Realm& realm, std::string address)
-      : Building(&realm), address_(std::move(address)) {}
-  std::string address() const override { return address_; }
-
- private:
-  std::string address_;
-};
-
 class PetsAuctionAt final : public qel::RealmPets {
  public:
   PetsAuctionAt(const qel::Realm& realm, std::string address)
@@ -74,17 +47,17 @@ class RealmPetBuildings : public test::PetBuildingsTest {
         addresses_(qel::RealmAddresses::parse(
             R"({"realm": "CV", "tokens": {"StaminaVial": ")" + vial_ + R"(", "Crystal": ""}})",
             "CV", "test pack")),
-        realm_(addresses_) {}
+        realm_(Chain::QelChain, {kTable.begin(), kTable.end()}, addresses_) {}
 
   std::string vial_;
   qel::RealmAddresses addresses_;
-  TestRealm realm_;
+  test::BuildingRealm realm_;
 };
 
 TEST_F(RealmPetBuildings, TheNutritionistAndPetCoreActAtTheirAddress) {
   const auto core = deploy_double("PetCore");
   mint_pets(core, {3, 4});
-  const At<qel::RealmNutritionist> nutritionist(realm_, core);
+  const test::BuildingAt<qel::RealmNutritionist> nutritionist(&realm_, core);
   EXPECT_TRUE(nutritionist.feed_pets(
       wallet_context(),
       {{4, qel::QelTypes::Pet::TreatType::Premium}, {3, qel::QelTypes::Pet::TreatType::Regular}}));
@@ -101,7 +74,7 @@ TEST_F(RealmPetBuildings, TheNutritionistAndPetCoreActAtTheirAddress) {
 
 TEST_F(RealmPetBuildings, TheSummonerSendsNoTearsAndNoStoneByDefault) {
   const auto address = deploy_double("Summoner");
-  const At<qel::RealmSummoner> summoner(realm_, address);
+  const test::BuildingAt<qel::RealmSummoner> summoner(&realm_, address);
   const support::CapturedOutput output;
   EXPECT_TRUE(summoner.create_hero_crystal(wallet_context(), 21, 22));
   const auto crystal = read_double("Summoner", address, "crystals", {uint256(0)});
@@ -119,7 +92,7 @@ TEST_F(RealmPetBuildings, TheItemConsumerUsesTheRealmsTokenContract) {
   const auto context = wallet_context();
   qel::UserInterface::require_allowance(context, *vial, address, Quantity(uint256(1)));
 
-  const At<qel::RealmItemConsumer> consumer(realm_, address);
+  const test::BuildingAt<qel::RealmItemConsumer> consumer(&realm_, address);
   EXPECT_TRUE(consumer.consume_item(Token::StaminaVial, 1000000000005, context));
   EXPECT_EQ(qel::UserInterface::get_balance(*vial, Chain::QelChain, address), Quantity(uint256(1)));
 
@@ -138,7 +111,7 @@ TEST_F(RealmPetBuildings, PowerUpsAreReadForAWalletWithoutItsKey) {
   call(*qel_chain, address, "assign(address,uint256,uint256[])",
        {eth::Address::parse(owner), uint256(2),
         eth::abi::Value(std::vector<eth::abi::Value>{uint256(8), uint256(9)})});
-  const At<qel::RealmPowerUps> power_ups(realm_, address);
+  const test::BuildingAt<qel::RealmPowerUps> power_ups(&realm_, address);
   const std::vector<uint256> expected = {8, 9};
   EXPECT_EQ(power_ups.get_heroes_using_powerup(owner, qel::RealmPowerUps::PowerUp::RapidRenewal),
             expected);
