@@ -49,5 +49,6 @@ set(QEL_REALMS_SOURCES
   qel_realms/realm_buildings.cpp
   qel_realms/cv.cpp
   qel_realms/sd.cpp
+  qel_realms/realms.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)
