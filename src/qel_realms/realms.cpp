@@ -118,24 +118,30 @@ InventoryMap Realms::get_summarized_token_supplies() {
   return total;
 }
 
-std::vector<std::string> Realms::meditation_circle_addresses() {
+namespace {
+
+// The building's address in each realm that has one, in member order.
+template <class Building>
+std::vector<std::string> building_addresses(Building building) {
   std::vector<std::string> addresses;
-  for (const auto& member : members()) {
-    if (auto address = member.realm.wanderer().address(); !address.empty()) {
+  for (const auto& member : Realms::members()) {
+    if (auto address = building(member.realm).address(); !address.empty()) {
       addresses.push_back(std::move(address));
     }
   }
   return addresses;
 }
 
+}  // namespace
+
+std::vector<std::string> Realms::meditation_circle_addresses() {
+  return building_addresses(
+      [](const GameRealm& realm) -> const RealmObject& { return realm.wanderer(); });
+}
+
 std::vector<std::string> Realms::void_hunt_addresses() {
-  std::vector<std::string> addresses;
-  for (const auto& member : members()) {
-    if (auto address = member.realm.hunts().address(); !address.empty()) {
-      addresses.push_back(std::move(address));
-    }
-  }
-  return addresses;
+  return building_addresses(
+      [](const GameRealm& realm) -> const RealmObject& { return realm.hunts(); });
 }
 
 }  // namespace qel
