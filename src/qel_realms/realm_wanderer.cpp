@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "qel_market/tokens.hpp"
+#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "support/errors.hpp"
@@ -45,6 +46,10 @@ void require_meditation_allowance(const ChainData& context, const TokenContract*
 
 }  // namespace
 
+std::string RealmWanderer::address() const {
+  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("Wanderer");
+}
+
 QelMeditation to_qel_meditation(const MeditationTuple& tuple) {
   return QelMeditation{
       .id = to_int64(tuple.id, "id"),
@@ -62,19 +67,19 @@ QelMeditation to_qel_meditation(const MeditationTuple& tuple) {
 std::pair<std::string, std::vector<QelMeditation>> RealmWanderer::get_active_meditations(
     std::string_view wallet_address) const {
   try {
-    auto [address, tuples] =
-        WandererInterface::get_active_meditations(wallet_address, address_, chain());
+    auto [circle, tuples] =
+        WandererInterface::get_active_meditations(wallet_address, address(), chain());
     std::vector<QelMeditation> meditations;
     meditations.reserve(tuples.size());
     for (const auto& tuple : tuples) meditations.push_back(to_qel_meditation(tuple));
-    return {std::move(address), std::move(meditations)};
+    return {std::move(circle), std::move(meditations)};
   } catch (const std::exception&) {
     return {"", {}};  // no hero of the realm counts as meditating
   }
 }
 
 bool RealmWanderer::is_meditating(const ChainData& context, const eth::uint256& hero_id) const {
-  return WandererInterface::is_meditating(context, hero_id, address_);
+  return WandererInterface::is_meditating(context, hero_id, address());
 }
 
 bool RealmWanderer::start_meditation(const ChainData& context, const eth::uint256& hero_id,
@@ -87,7 +92,7 @@ bool RealmWanderer::start_meditation(const ChainData& context, const eth::uint25
       {currency, 10}, {Token::ShvasRune, 5}, {Token::MokshaRune, 5}};
   for (const auto& [token, amount] : fees) {
     const auto contract = realm.get_contract_by_token_label(token.label());
-    require_meditation_allowance(context, contract.get(), token.name(), address_,
+    require_meditation_allowance(context, contract.get(), token.name(), address(),
                                  Quantity(eth::uint256(amount)));
   }
   if (crystal_address) {
@@ -95,19 +100,20 @@ bool RealmWanderer::start_meditation(const ChainData& context, const eth::uint25
     const auto crystal = realm.get_contract_by_token_address(checksum);
     const auto member = realm.get_token_by_contract_address(checksum);
     const std::string name = member ? std::string(member->name()) : checksum;
-    require_meditation_allowance(context, crystal.get(), name, address_, Quantity(eth::uint256(1)));
+    require_meditation_allowance(context, crystal.get(), name, address(),
+                                 Quantity(eth::uint256(1)));
   }
-  return WandererInterface::start_meditation(context, hero_id, address_, primary_stat,
+  return WandererInterface::start_meditation(context, hero_id, address(), primary_stat,
                                              secondary_stat, tertiary_stat, crystal_address);
 }
 
 MeditationGains RealmWanderer::complete_meditation(const ChainData& context,
                                                    const eth::uint256& hero_id) const {
-  return WandererInterface::complete_meditation(context, hero_id, address_);
+  return WandererInterface::complete_meditation(context, hero_id, address());
 }
 
 EventReader RealmWanderer::level_up_event_builder() const {
-  return EventReader::on_chain(chain(), Blockchain::to_checksum_address(address_),
+  return EventReader::on_chain(chain(), Blockchain::to_checksum_address(address()),
                                WandererInterface::get_abi(), "LevelUp");
 }
 

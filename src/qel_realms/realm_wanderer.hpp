@@ -20,10 +20,13 @@ namespace qel {
 /// The meditation circle of one realm, at the address the realm gives it.
 class RealmWanderer final : public RealmObject {
  public:
+  /// At the realm table's "Wanderer" contract.
+  explicit RealmWanderer(const Realm* realm) noexcept : RealmObject(realm) {}
   RealmWanderer(const Realm* realm, std::string address)
       : RealmObject(realm), address_(std::move(address)) {}
 
-  [[nodiscard]] std::string address() const override { return address_; }
+  /// The circle's address; an error naming the entry when the realm's table lacks it.
+  [[nodiscard]] std::string address() const override;
 
   /// The circle's address and the wallet's active meditations; ("", none) on any error.
   [[nodiscard]] std::pair<std::string, std::vector<QelMeditation>> get_active_meditations(
@@ -52,7 +55,7 @@ class RealmWanderer final : public RealmObject {
                              const std::optional<std::string>& service_name = std::nullopt) const;
 
  private:
-  std::string address_;
+  std::optional<std::string> address_;
 };
 
 /// A contract's meditation tuple as a game record; stats are read by their meditation values.

@@ -51,5 +51,9 @@ set(QEL_REALMS_SOURCES
   qel_realms/realm_raffle_master.cpp
   qel_realms/realm_wholesale_raffles.cpp
   qel_realms/realm_stone_carver.cpp
+  qel_realms/realm_items.cpp
+  qel_realms/realm_buildings.cpp
+  qel_realms/cv.cpp
+  qel_realms/sd.cpp
 )
 pelk_layer(qel_realms ALIAS qel::realms SOURCES ${QEL_REALMS_SOURCES} LINKS qel::game qel::common qel::eth qel::support)

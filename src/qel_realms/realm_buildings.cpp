@@ -1,0 +1,116 @@
+#include "qel_realms/realm_buildings.hpp"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "eth/address.hpp"
+#include "qel_ambrel/utils.hpp"
+#include "qel_realms/contract_data.hpp"
+#include "qel_realms/interfaces/user.hpp"
+#include "support/errors.hpp"
+#include "support/pytext.hpp"
+
+namespace qel {
+
+std::string realm_contract_address(const RealmObject& building, std::string_view entry) {
+  return RealmAddresses::of(building.chain().abbreviation())->contract(entry);
+}
+
+std::string TablePets::address() const { return realm_contract_address(*this, "Pets"); }
+
+std::string TablePets::get_pet_auction_address() const {
+  return realm_contract_address(*this, "PetAuction");
+}
+
+// Building order: bazaar, vendor, trader, wanderer, hero agent, barkeep, nutritionist,
+// summoner, hunts, duels, item consumer, pets, power-ups.
+GameRealm::GameRealm()
+    : bazaar_(this),
+      vendor_(this),
+      trader_(this),
+      wanderer_(this),
+      hero_agent_(this),
+      barkeep_(this),
+      nutritionist_(this, "Nutritionist"),
+      summoner_(this, "Summoner"),
+      hunts_(this, "Hunts"),
+      duels_(this, "Duels"),
+      item_consumer_(this, "ItemConsumer"),
+      pets_(this),
+      power_ups_(this, "PowerUps") {}
+
+std::string GameRealm::garden_address() const {
+  return RealmAddresses::of(abbreviation())->contract("Garden");
+}
+
+InventoryMap GameRealm::get_garden_deposits(std::string_view user_address) const {
+  return deposits_inventory(
+      UserInterface::get_garden_deposits(chain(), garden_address(), user_address));
+}
+
+InventoryMap GameRealm::deposits_inventory(
+    const std::vector<std::pair<std::string, double>>& deposits) const {
+  InventoryMap inventory;
+  for (const auto& [pool, amount] : deposits) {
+    inventory.set(to_token_info(pool), Quantity(amount));
+  }
+  return inventory;
+}
+
+InventoryMap GameRealm::detailed_inventory(
+    std::string_view user_address, const std::function<void(InventoryMap&)>& read_service) const {
+  // The task gets values only: it may outlive this call when the service read fails.
+  const std::string wallet(user_address);
+  auto garden = Utils::submit_background_task(
+      "get_garden_deposits", fmt::format("Call: get_garden_deposits('{}')", wallet),
+      [chain = chain(), garden = garden_address(), wallet] {
+        return UserInterface::get_garden_deposits(chain, garden, wallet);
+      });
+  InventoryMap inventory;
+  read_service(inventory);
+  if (const auto gas = gas_token()) {
+    inventory.set(gas->info_ptr(), Quantity(get_gas_balance(wallet)));
+  }
+  for (const auto& [pool, amount] : deposits_inventory(garden.get())) {
+    inventory.set(pool, amount);
+  }
+  return inventory;
+}
+
+void GameRealm::add_service_entry(InventoryMap& inventory, std::string_view symbol,
+                                  const std::string& address, double quantity,
+                                  std::string_view unknown_prefix) const {
+  if (const auto contract = info().get_contract_by_token_address(address)) {
+    inventory.set(contract->info_ptr(), Quantity(quantity));
+  } else if (symbol == "JEWEL-LP") {
+    inventory.set(to_token_info(address), Quantity(quantity));
+  } else {
+    std::cout << unknown_prefix << symbol << ": " << address << ' ' << support::py::repr(quantity)
+              << std::endl;
+  }
+}
+
+std::shared_ptr<const TokenPair> GameRealm::to_token_info(std::string_view pair_address) const {
+  const auto tokens = trader().get_tokens_from_lp_pair(pair_address);
+  if (!tokens) {
+    throw support::RuntimeError(fmt::format("Could not read the tokens of pool {} in {}",
+                                            pair_address, info().get_full_name()));
+  }
+  const std::string code(abbreviation());
+  const auto side = [&](const std::string& address) -> std::pair<std::string, TokenInfoPtr> {
+    if (const auto token = info().get_token_by_contract_address(address)) {
+      return {std::string(token->name()), token->info_ptr()};
+    }
+    const std::string name = fmt::format("{}-{}", code, address);
+    return {address, std::make_shared<const TokenInfo>(name, name, TokenCategory::Other)};
+  };
+  auto [first_label, first] = side(tokens->first);
+  auto [second_label, second] = side(tokens->second);
+  return std::make_shared<const TokenPair>(
+      fmt::format("{}-LP-({},{})", code, first_label, second_label),
+      fmt::format("{}-LP-{}", code, pair_address), std::move(first), std::move(second),
+      eth::Address::parse(pair_address));
+}
+
+}  // namespace qel

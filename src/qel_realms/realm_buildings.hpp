@@ -1,0 +1,136 @@
+#pragma once
+/// The game's realms share one shape: a token table, one object per building at the address
+/// the realm's contract table gives it, garden deposits and pool-token descriptions.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qel_realms/realm.hpp"
+#include "qel_realms/realm_barkeep.hpp"
+#include "qel_realms/realm_bazaar.hpp"
+#include "qel_realms/realm_duels.hpp"
+#include "qel_realms/realm_hero_agent.hpp"
+#include "qel_realms/realm_hunts.hpp"
+#include "qel_realms/realm_item_consumer.hpp"
+#include "qel_realms/realm_nutritionist.hpp"
+#include "qel_realms/realm_pets.hpp"
+#include "qel_realms/realm_power_ups.hpp"
+#include "qel_realms/realm_summoner.hpp"
+#include "qel_realms/realm_trader.hpp"
+#include "qel_realms/realm_vendor.hpp"
+#include "qel_realms/realm_wanderer.hpp"
+
+namespace qel {
+
+/// The address of the named entry of the realm's contract table (see RealmAddresses).
+[[nodiscard]] std::string realm_contract_address(const RealmObject& building,
+                                                 std::string_view entry);
+
+/// A building whose address is the realm table's entry of that name.
+template <class Building>
+class TableBuilding final : public Building {
+ public:
+  TableBuilding(const Realm* realm, std::string entry)
+      : Building(realm), entry_(std::move(entry)) {}
+  [[nodiscard]] std::string address() const override {
+    return realm_contract_address(*this, entry_);
+  }
+
+ private:
+  std::string entry_;
+};
+
+/// The pet core at the table's "Pets" entry, its auction house at "PetAuction".
+class TablePets final : public RealmPets {
+ public:
+  using RealmPets::RealmPets;
+  [[nodiscard]] std::string address() const override;
+  [[nodiscard]] std::string get_pet_auction_address() const override;
+};
+
+/// A realm of the game with all its buildings. The building objects are made once, with the
+/// realm as owner; their addresses are read from the realm's table when used, so an entry the
+/// table does not supply is an error naming it only where it is needed.
+class GameRealm : public Realm {
+ public:
+  using Bazaar = RealmBazaar;
+  using Vendor = RealmVendor;
+  using Trader = RealmTrader;
+  using Wanderer = RealmWanderer;
+  using HeroAgent = RealmHeroAgent;
+  using Barkeep = RealmBarkeep;
+  using Nutritionist = TableBuilding<RealmNutritionist>;
+  using Summoner = TableBuilding<RealmSummoner>;
+  using Hunts = TableBuilding<RealmHunts>;
+  using Duels = TableBuilding<RealmDuels>;
+  using ItemConsumer = TableBuilding<RealmItemConsumer>;
+  using Pets = TablePets;
+  using PowerUps = TableBuilding<RealmPowerUps>;
+
+  [[nodiscard]] const Bazaar& bazaar() const noexcept { return bazaar_; }
+  [[nodiscard]] const Vendor& vendor() const noexcept { return vendor_; }
+  [[nodiscard]] const Trader& trader() const noexcept { return trader_; }
+  [[nodiscard]] const Wanderer& wanderer() const noexcept { return wanderer_; }
+  [[nodiscard]] const HeroAgent& hero_agent() const noexcept { return hero_agent_; }
+  [[nodiscard]] const Barkeep& barkeep() const noexcept { return barkeep_; }
+  [[nodiscard]] const Nutritionist& nutritionist() const noexcept { return nutritionist_; }
+  [[nodiscard]] const Summoner& summoner() const noexcept { return summoner_; }
+  [[nodiscard]] const Hunts& hunts() const noexcept { return hunts_; }
+  [[nodiscard]] const Duels& duels() const noexcept { return duels_; }
+  [[nodiscard]] const ItemConsumer& item_consumer() const noexcept { return item_consumer_; }
+  [[nodiscard]] const Pets& pets() const noexcept { return pets_; }
+  [[nodiscard]] const PowerUps& power_ups() const noexcept { return power_ups_; }
+
+  /// The realm's code ("CV", "SD").
+  [[nodiscard]] std::string_view abbreviation() const { return chain().abbreviation(); }
+  /// The realm's garden (pool-token staking) contract.
+  [[nodiscard]] std::string garden_address() const;
+
+  /// Each garden pool holding a stake of the wallet, as a new pool description, with the
+  /// stake in whole pool tokens.
+  [[nodiscard]] InventoryMap get_garden_deposits(std::string_view user_address) const;
+
+  /// A new description of the liquidity pool at the address: its sides are the realm's tokens
+  /// where the table knows them, else descriptions named after the address. A RuntimeError
+  /// naming the pool when its tokens cannot be read.
+  [[nodiscard]] std::shared_ptr<const TokenPair> to_token_info(std::string_view pair_address) const;
+
+ protected:
+  GameRealm();
+
+  /// The wallet's detailed inventory: the garden read runs on the shared task pool while
+  /// `read_service` fills in the balance service's entries (see add_service_entry); the native
+  /// balance then replaces any entry of the gas token, and the garden's pools are added last.
+  [[nodiscard]] InventoryMap detailed_inventory(
+      std::string_view user_address, const std::function<void(InventoryMap&)>& read_service) const;
+
+  /// Stores a balance service's entry under the table's token at that address, else (when the
+  /// symbol is "JEWEL-LP") under a new pool description; else prints "<unknown_prefix><symbol>:
+  /// <address> <quantity>" and skips it.
+  void add_service_entry(InventoryMap& inventory, std::string_view symbol,
+                         const std::string& address, double quantity,
+                         std::string_view unknown_prefix) const;
+
+  /// Stores each deposit under a new pool description.
+  [[nodiscard]] InventoryMap deposits_inventory(
+      const std::vector<std::pair<std::string, double>>& deposits) const;
+
+ private:
+  Bazaar bazaar_;
+  Vendor vendor_;
+  Trader trader_;
+  Wanderer wanderer_;
+  HeroAgent hero_agent_;
+  Barkeep barkeep_;
+  Nutritionist nutritionist_;
+  Summoner summoner_;
+  Hunts hunts_;
+  Duels duels_;
+  ItemConsumer item_consumer_;
+  Pets pets_;
+  PowerUps power_ups_;
+};
+
+}  // namespace qel

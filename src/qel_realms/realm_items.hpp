@@ -1,0 +1,14 @@
+#pragma once
+/// The game items every realm's token table lists after its currencies, in table order.
+
+#include <array>
+
+#include "qel_market/tokens.hpp"
+
+namespace qel {
+
+/// Ingredients, eggs, treats, potions, then crystals (Might .. Atonement per tier) and stones
+/// (Might, Finesse, Swiftness, Vigor, Wit, Insight, Fortitude, Fortune, Chaos per tier).
+[[nodiscard]] const std::array<Token, 102>& realm_item_tokens() noexcept;
+
+}  // namespace qel
