@@ -45,6 +45,12 @@ set(QEL_REALMS_SOURCES
   qel_realms/realm_barkeep.cpp
   qel_realms/realm_hero_agent.cpp
   qel_realms/realm_wanderer.cpp
+  qel_realms/interfaces/raffle_master.cpp
+  qel_realms/interfaces/wholesale_raffles.cpp
+  qel_realms/interfaces/stone_carver.cpp
+  qel_realms/realm_raffle_master.cpp
+  qel_realms/realm_wholesale_raffles.cpp
+  qel_realms/realm_stone_carver.cpp
   qel_realms/realm_items.cpp
   qel_realms/realm_buildings.cpp
   qel_realms/cv.cpp

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/building_fixture.hpp"
 #include "interfaces/token_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "support/errors.hpp"
@@ -19,37 +20,6 @@ using qel::Chain;
 using qel::Quantity;
 using qel::RealmAddresses;
 using qel::Token;
-
-/// A realm over a test table: Crystalvale's facts on QelChain, Serendale's on Klaytn.
-class TestInfo final : public qel::RealmInfo {
- public:
-  TestInfo(Chain chain, std::span<const Token> members, const RealmAddresses& addresses)
-      : RealmInfo(members, addresses), chain_(chain) {}
-  std::string_view get_full_name() const override {
-    return chain_ == Chain::QelChain ? "Crystalvale" : "Serendale";
-  }
-  Chain get_chain() const override { return chain_; }
-
- protected:
-  std::string_view swap_label(std::string_view label) const noexcept override {
-    if (chain_ == Chain::QelChain && label == Token::Jewel.label()) return Token::WJewel.label();
-    if (chain_ == Chain::Klaytn && label == Token::WJewel.label()) return Token::Jewel.label();
-    return label;
-  }
-
- private:
-  Chain chain_;
-};
-
-class TestRealm final : public qel::Realm {
- public:
-  TestRealm(Chain chain, std::span<const Token> members, const RealmAddresses& addresses)
-      : info_(chain, members, addresses) {}
-  const qel::RealmInfo& info() const override { return info_; }
-
- private:
-  TestInfo info_;
-};
 
 constexpr std::array kCvTable = {Token::WJewel, Token::Crystal, Token::USDC, Token::Gold,
                                  Token::GaiasTears};
@@ -67,8 +37,8 @@ TEST(RealmInfoLookUps, LabelsSwapAndAddressesMatchExactly) {
       "WKlay": "0x0000000000000000000000000000000000000b02",
       "AtonementCrystal": ""}})",
                                         "SD", "sd pack");
-  const TestInfo crystalvale(Chain::QelChain, kCvTable, cv);
-  const TestInfo serendale(Chain::Klaytn, kSdTable, sd);
+  const test::TestRealmInfo crystalvale(Chain::QelChain, kCvTable, cv);
+  const test::TestRealmInfo serendale(Chain::Klaytn, kSdTable, sd);
 
   // Crystalvale reads Jewel as its wrapped Jewel; Serendale reads wJewel as its Jewel.
   EXPECT_EQ(crystalvale.get_contract_by_token_label(Token::Jewel.label())->info_ptr(),
@@ -100,7 +70,7 @@ TEST(RealmInfoLookUps, LabelsSwapAndAddressesMatchExactly) {
 
 TEST(RealmFacade, TheAlchemistAndOrphanBuildingsFail) {
   const auto table = RealmAddresses::parse(R"({"realm": "CV"})", "CV", "cv pack");
-  const TestRealm realm(Chain::QelChain, kCvTable, table);
+  const test::BuildingRealm realm(Chain::QelChain, {kCvTable.begin(), kCvTable.end()}, table);
   EXPECT_THROW((void)realm.alchemist(), support::RuntimeError);
 
   struct Orphan final : qel::RealmObject {
@@ -114,9 +84,9 @@ class RealmInventory : public test::TokenChainTest {
   RealmInventory() : TokenChainTest("realm_inventory", /*with_klaytn=*/true) {}
 
   /// A realm whose table holds the given tokens deployed on the chain.
-  std::unique_ptr<TestRealm> realm_with(Chain chain, test::LocalChain& local,
-                                        const std::vector<std::pair<Token, int>>& tokens,
-                                        std::span<const Token> members) {
+  std::unique_ptr<test::BuildingRealm> realm_with(Chain chain, test::LocalChain& local,
+                                                  const std::vector<std::pair<Token, int>>& tokens,
+                                                  std::span<const Token> members) {
     nlohmann::ordered_json pack{{"realm", chain == Chain::QelChain ? "CV" : "SD"}};
     for (const auto& [token, decimals] : tokens) {
       const auto address = deploy_token(local, std::string(token.name()), decimals);
@@ -124,7 +94,8 @@ class RealmInventory : public test::TokenChainTest {
       addresses[token] = address;
     }
     const auto table = RealmAddresses::parse(pack.dump(), pack["realm"].get<std::string>(), "pack");
-    return std::make_unique<TestRealm>(chain, members, table);
+    return std::make_unique<test::BuildingRealm>(
+        chain, std::vector<Token>(members.begin(), members.end()), table);
   }
 
   void set_native(test::LocalChain& local, const std::string& wallet, const uint256& wei) {
@@ -184,7 +155,7 @@ TEST_F(RealmInventory, TheGasEntryIsPresentEvenWhenNothingIsHeld) {
 
   // A realm without token contracts asks nothing and has nothing.
   const auto empty = RealmAddresses::parse(R"({"realm": "CV"})", "CV", "pack");
-  const TestRealm bare(Chain::QelChain, kCvTable, empty);
+  const test::BuildingRealm bare(Chain::QelChain, {kCvTable.begin(), kCvTable.end()}, empty);
   qel_chain->proxy.clear();
   EXPECT_TRUE(bare.get_user_inventory_basic("0x0000000000000000000000000000000000007103").empty());
   EXPECT_TRUE(bare.get_token_supply().empty());

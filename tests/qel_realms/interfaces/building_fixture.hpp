@@ -16,6 +16,32 @@
 
 namespace test {
 
+/// A realm's facts over a test token table: Crystalvale on QelChain, Serendale elsewhere. As in
+/// the game, Crystalvale reads Jewel as its wrapped token and Serendale wrapped Jewel as Jewel.
+class TestRealmInfo final : public qel::RealmInfo {
+ public:
+  TestRealmInfo(qel::Chain chain, std::span<const qel::Token> members,
+                const qel::RealmAddresses& addresses)
+      : RealmInfo(members, addresses), chain_(chain) {}
+  [[nodiscard]] std::string_view get_full_name() const override {
+    return chain_ == qel::Chain::QelChain ? "Crystalvale" : "Serendale";
+  }
+  [[nodiscard]] qel::Chain get_chain() const override { return chain_; }
+
+ protected:
+  std::string_view swap_label(std::string_view label) const noexcept override {
+    using qel::Token;
+    if (chain_ == qel::Chain::QelChain && label == Token::Jewel.label()) {
+      return Token::WJewel.label();
+    }
+    if (chain_ == qel::Chain::Klaytn && label == Token::WJewel.label()) return Token::Jewel.label();
+    return label;
+  }
+
+ private:
+  qel::Chain chain_;
+};
+
 /// A realm on one chain whose token table is whatever the test deployed.
 class BuildingRealm final : public qel::Realm {
  public:
@@ -25,22 +51,8 @@ class BuildingRealm final : public qel::Realm {
   [[nodiscard]] const qel::RealmInfo& info() const override { return info_; }
 
  private:
-  class Info final : public qel::RealmInfo {
-   public:
-    Info(qel::Chain chain, std::span<const qel::Token> members,
-         const qel::RealmAddresses& addresses)
-        : RealmInfo(members, addresses), chain_(chain) {}
-    [[nodiscard]] std::string_view get_full_name() const override {
-      return chain_ == qel::Chain::QelChain ? "Crystalvale" : "Serendale";
-    }
-    [[nodiscard]] qel::Chain get_chain() const override { return chain_; }
-
-   private:
-    qel::Chain chain_;
-  };
-
   std::vector<qel::Token> members_;
-  Info info_;
+  TestRealmInfo info_;
 };
 
 /// A building object of the realm at a fixed address.

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "building_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/bazaar.hpp"
 #include "qel_realms/interfaces/vendor.hpp"
@@ -32,28 +33,6 @@ using test::pow10;
 constexpr std::array kMembers = {Token::WJewel, Token::Crystal, Token::Gold, Token::GaiasTears,
                                  Token::ShvasRune};
 
-/// Crystalvale's facts over a table of the deployed tokens; Jewel is read as wrapped Jewel.
-class TestInfo final : public qel::RealmInfo {
- public:
-  explicit TestInfo(const qel::RealmAddresses& addresses) : RealmInfo(kMembers, addresses) {}
-  std::string_view get_full_name() const override { return "Crystalvale"; }
-  Chain get_chain() const override { return Chain::QelChain; }
-
- protected:
-  std::string_view swap_label(std::string_view label) const noexcept override {
-    return label == Token::Jewel.label() ? std::string_view(Token::WJewel.label()) : label;
-  }
-};
-
-class TestRealm final : public qel::Realm {
- public:
-  explicit TestRealm(const qel::RealmAddresses& addresses) : info_(addresses) {}
-  const qel::RealmInfo& info() const override { return info_; }
-
- private:
-  TestInfo info_;
-};
-
 class Trading : public test::TradingTest {
  protected:
   /// A Gold price as the contract receives it (three decimals).
@@ -66,7 +45,7 @@ class Trading : public test::TradingTest {
                 "Gold": "{}", "GaiasTears": "{}"}}}})",
                         wjewel, crystal, gold, tears),
             "CV", "test table")),
-        realm(addresses) {
+        realm(Chain::QelChain, {kMembers.begin(), kMembers.end()}, addresses) {
     vendor = deploy_double("TestVendor", gold);
     bazaar = deploy_double("TestBazaar");
     // Tears: sold at 2.5 Gold, bought at 1.2 Gold; a rune nobody trades; an item of no token.
@@ -85,7 +64,7 @@ class Trading : public test::TradingTest {
 
   const std::string holder = "0x0000000000000000000000000000000000007001";
   qel::RealmAddresses addresses;
-  TestRealm realm;
+  test::BuildingRealm realm;
   std::string vendor;
   std::string bazaar;
 };

@@ -1,0 +1,22 @@
+#include "qel_realms/interfaces/stone_carver.hpp"
+
+#include "eth/abi/value.hpp"
+#include "qel_realms/contract_data.hpp"
+#include "qel_realms/interfaces/blockchain.hpp"
+
+namespace qel {
+namespace {
+
+const std::string& stone_carver_abi() { return contract_abi("STONE_CARVER")->text; }
+
+}  // namespace
+
+eth::uint256 StoneCarverInterface::away_until(std::string_view address, Chain chain) {
+  return Blockchain::read(chain, address, stone_carver_abi(), "awayUntil").as_uint();
+}
+
+eth::uint256 StoneCarverInterface::working_until(std::string_view address, Chain chain) {
+  return Blockchain::read(chain, address, stone_carver_abi(), "workingUntil").as_uint();
+}
+
+}  // namespace qel
