@@ -23,10 +23,16 @@ std::string TablePets::get_pet_auction_address() const {
   return realm_contract_address(*this, "PetAuction");
 }
 
-// Building order: bazaar, vendor, trader, wanderer, hero agent, barkeep, nutritionist,
-// summoner, hunts, duels, item consumer, pets, power-ups.
+std::string TableWholesaleRaffles::raffle_ticket_address() const {
+  return realm_contract_address(*this, "RaffleTicket");
+}
+
+// Building order: stone carver, bazaar, vendor, trader, wanderer, hero agent, barkeep,
+// nutritionist, summoner, raffle master, hunts, duels, item consumer, wholesale raffles, pets,
+// power-ups.
 GameRealm::GameRealm()
-    : bazaar_(this),
+    : stone_carver_(this),
+      bazaar_(this),
       vendor_(this),
       trader_(this),
       wanderer_(this),
@@ -34,9 +40,11 @@ GameRealm::GameRealm()
       barkeep_(this),
       nutritionist_(this, "Nutritionist"),
       summoner_(this, "Summoner"),
+      raffle_master_(this),
       hunts_(this, "Hunts"),
       duels_(this, "Duels"),
       item_consumer_(this, "ItemConsumer"),
+      wholesale_raffles_(this),
       pets_(this),
       power_ups_(this, "PowerUps") {}
 

@@ -17,10 +17,13 @@
 #include "qel_realms/realm_nutritionist.hpp"
 #include "qel_realms/realm_pets.hpp"
 #include "qel_realms/realm_power_ups.hpp"
+#include "qel_realms/realm_raffle_master.hpp"
+#include "qel_realms/realm_stone_carver.hpp"
 #include "qel_realms/realm_summoner.hpp"
 #include "qel_realms/realm_trader.hpp"
 #include "qel_realms/realm_vendor.hpp"
 #include "qel_realms/realm_wanderer.hpp"
+#include "qel_realms/realm_wholesale_raffles.hpp"
 
 namespace qel {
 
@@ -50,11 +53,20 @@ class TablePets final : public RealmPets {
   [[nodiscard]] std::string get_pet_auction_address() const override;
 };
 
+/// The wholesale raffles at the table's "WholesaleRaffles" entry, their ticket token at
+/// "RaffleTicket".
+class TableWholesaleRaffles final : public RealmWholesaleRaffles {
+ public:
+  using RealmWholesaleRaffles::RealmWholesaleRaffles;
+  [[nodiscard]] std::string raffle_ticket_address() const override;
+};
+
 /// A realm of the game with all its buildings. The building objects are made once, with the
 /// realm as owner; their addresses are read from the realm's table when used, so an entry the
 /// table does not supply is an error naming it only where it is needed.
 class GameRealm : public Realm {
  public:
+  using StoneCarver = RealmStoneCarver;
   using Bazaar = RealmBazaar;
   using Vendor = RealmVendor;
   using Trader = RealmTrader;
@@ -63,12 +75,15 @@ class GameRealm : public Realm {
   using Barkeep = RealmBarkeep;
   using Nutritionist = TableBuilding<RealmNutritionist>;
   using Summoner = TableBuilding<RealmSummoner>;
+  using RaffleMaster = RealmRaffleMaster;
   using Hunts = TableBuilding<RealmHunts>;
   using Duels = TableBuilding<RealmDuels>;
   using ItemConsumer = TableBuilding<RealmItemConsumer>;
+  using WholesaleRaffles = TableWholesaleRaffles;
   using Pets = TablePets;
   using PowerUps = TableBuilding<RealmPowerUps>;
 
+  [[nodiscard]] const StoneCarver& stone_carver() const noexcept { return stone_carver_; }
   [[nodiscard]] const Bazaar& bazaar() const noexcept { return bazaar_; }
   [[nodiscard]] const Vendor& vendor() const noexcept { return vendor_; }
   [[nodiscard]] const Trader& trader() const noexcept { return trader_; }
@@ -77,9 +92,13 @@ class GameRealm : public Realm {
   [[nodiscard]] const Barkeep& barkeep() const noexcept { return barkeep_; }
   [[nodiscard]] const Nutritionist& nutritionist() const noexcept { return nutritionist_; }
   [[nodiscard]] const Summoner& summoner() const noexcept { return summoner_; }
+  [[nodiscard]] const RaffleMaster& raffle_master() const noexcept { return raffle_master_; }
   [[nodiscard]] const Hunts& hunts() const noexcept { return hunts_; }
   [[nodiscard]] const Duels& duels() const noexcept { return duels_; }
   [[nodiscard]] const ItemConsumer& item_consumer() const noexcept { return item_consumer_; }
+  [[nodiscard]] const WholesaleRaffles& wholesale_raffles() const noexcept {
+    return wholesale_raffles_;
+  }
   [[nodiscard]] const Pets& pets() const noexcept { return pets_; }
   [[nodiscard]] const PowerUps& power_ups() const noexcept { return power_ups_; }
 
@@ -118,6 +137,7 @@ class GameRealm : public Realm {
       const std::vector<std::pair<std::string, double>>& deposits) const;
 
  private:
+  StoneCarver stone_carver_;
   Bazaar bazaar_;
   Vendor vendor_;
   Trader trader_;
@@ -126,9 +146,11 @@ class GameRealm : public Realm {
   Barkeep barkeep_;
   Nutritionist nutritionist_;
   Summoner summoner_;
+  RaffleMaster raffle_master_;
   Hunts hunts_;
   Duels duels_;
   ItemConsumer item_consumer_;
+  WholesaleRaffles wholesale_raffles_;
   Pets pets_;
   PowerUps power_ups_;
 };

@@ -68,7 +68,11 @@ class ConcreteRealms : public ::testing::Test {
     nlohmann::ordered_json sd = {
         {"realm", "SD"},
         {"tokens", token_table(SdTokenContract::members(), 2, kSdAtonement)},
-        {"contracts", {{"Bazaar", ""}, {"RaffleMaster", ""}, {"Hunts", ""}}}};
+        {"contracts",
+         {{"Bazaar", ""},
+          {"RaffleMaster", ""},
+          {"Hunts", ""},
+          {"RaffleTicket", "0x0000000000000000000000000000000000000D01"}}}};
     data.write("realms/cv.json", cv.dump());
     data.write("realms/sd.json", sd.dump());
   }
@@ -149,9 +153,14 @@ TEST_F(ConcreteRealms, BuildingsReadTheirRealmsTable) {
   // Serendale has no bazaar and no void hunts.
   EXPECT_EQ(sd.bazaar().address(), "");
   EXPECT_EQ(sd.hunts().address(), "");
+  EXPECT_EQ(sd.raffle_master().address(), "");
+  EXPECT_EQ(sd.wholesale_raffles().raffle_ticket_address(),
+            checksum("0x0000000000000000000000000000000000000D01"));
   // An entry the table does not supply is an error naming it and the realm.
   for (const auto& [expected, read] : std::vector<std::pair<std::string, std::function<void()>>>{
            {"No address of contract Duels in realm SD", [&] { (void)sd.duels().address(); }},
+           {"No address of contract StoneCarver in realm CV",
+            [&] { (void)cv.stone_carver().address(); }},
            {"No address of contract Wanderer in realm CV", [&] { (void)cv.wanderer().address(); }},
            {"No address of contract Garden in realm CV", [&] { (void)cv.garden_address(); }},
            {"No address of contract DexFactory in realm SD",
