@@ -54,7 +54,7 @@ std::size_t thread_count() {
   return count;
 }
 
-// Polls until the condition holds or two seconds passed.
+// Polls until the condition holds or ten seconds passed.
 template <class Condition>
 bool eventually(Condition condition) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;  // generous on a loaded machine
@@ -217,7 +217,8 @@ TEST(ManagedThreadPool, ShutdownLeavesNoThreadRunning) {
   EXPECT_GT(thread_count(), before);
   gate.open();
   pool.shutdown();
-  EXPECT_EQ(thread_count(), before);
+  // A joined thread can linger in /proc for a moment after it has ended.
+  EXPECT_TRUE(eventually([&] { return thread_count() == before; })) << thread_count();
   EXPECT_EQ(pool.active_jobs(), 0U);
   EXPECT_FALSE(pool.manager_running());
   for (int i = 0; i < 6; ++i) EXPECT_EQ(futures[static_cast<std::size_t>(i)].get(), i);
