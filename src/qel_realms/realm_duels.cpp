@@ -103,11 +103,9 @@ std::optional<DuelSummary> RealmDuels::enter_ranked_match(const ChainData& chain
       {{info().get_currency_token(), kCurrencyAllowance}, {Token::Gold, kGoldAllowance}}};
   for (const auto& [token, amount] : allowances) {
     const TokenContractPtr contract = info().get_contract_by_token_label(token.label());
-    if (!contract ||
-        !UserInterface::ensure_allowance(chain_data, *contract, address(), Quantity(amount))) {
-      throw support::RuntimeError(
-          fmt::format("Failed to ensure {} Duels allowance!", token.name()));
-    }
+    UserInterface::require_allowance(
+        chain_data, contract.get(), address(), Quantity(amount),
+        fmt::format("Failed to ensure {} Duels allowance!", token.name()));
   }
   const auto token_fee = get_token_fee(hero_ids.size(), fee);
   if (!token_fee) {

@@ -33,15 +33,9 @@ StatEnum to_stat(int value, std::string_view field) {
 void require_meditation_allowance(const ChainData& context, const TokenContract* token,
                                   std::string_view name, std::string_view spender,
                                   const Quantity& quantity) {
-  const std::string failed = fmt::format("Failed to ensure {} Meditation allowance!", name);
-  bool stands = false;
-  try {
-    stands =
-        token != nullptr && UserInterface::ensure_allowance(context, *token, spender, quantity);
-  } catch (const support::ContractLogicError& error) {
-    throw support::RuntimeError(fmt::format("{} {}", failed, error.what()));
-  }
-  if (!stands) throw support::RuntimeError(failed);
+  UserInterface::require_allowance(context, token, spender, quantity,
+                                   fmt::format("Failed to ensure {} Meditation allowance!", name),
+                                   /*with_reason=*/true);
 }
 
 }  // namespace

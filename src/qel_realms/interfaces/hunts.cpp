@@ -146,10 +146,9 @@ HuntStart HuntInterface::start_hunt_with_items(const ChainData& chain_data, cons
     const std::string_view label = kPotionSlots[slot];
     const TokenContractPtr token = realm.get_contract_by_token_label(label);
     // The hunt contract pulls the potions, so it is the spender.
-    if (!token || !UserInterface::ensure_allowance(chain_data, *token, contract_address,
-                                                   Quantity(eth::uint256(amounts[slot])))) {
-      throw support::RuntimeError(fmt::format("Failed to ensure {} allowance!", label));
-    }
+    UserInterface::require_allowance(chain_data, token.get(), contract_address,
+                                     Quantity(eth::uint256(amounts[slot])),
+                                     fmt::format("Failed to ensure {} allowance!", label));
   }
 
   std::vector<Value> slots(amounts.begin(), amounts.end());

@@ -74,17 +74,6 @@ void report_failure(const ChainData& chain_data, std::string_view line) {
   }
 }
 
-void ensure_spending(const ChainData& chain_data, const TokenContract& token,
-                     std::string_view spender, double quantity, const std::string& failure) {
-  bool allowed = false;
-  try {
-    allowed = UserInterface::ensure_allowance(chain_data, token, spender, Quantity(quantity));
-  } catch (const support::ContractLogicError&) {
-    allowed = false;  // the approval reverted
-  }
-  if (!allowed) throw support::RuntimeError(failure);
-}
-
 double gas_price_gwei(const GasPrice& price) noexcept {
   if (const auto* number = std::get_if<double>(&price)) return *number;
   return std::get<FeeMarketGasPrice>(price).max_fee_per_gas.value_or(0.0);
@@ -216,8 +205,9 @@ std::optional<TradeReceipt> TraderInterface::trade(std::string_view router_addre
   const eth::uint256 deadline = eth::uint256(now + 60) * 1000;
 
   const std::string& label = sell.info().label();
-  ensure_spending(chain_data, sell, router_address, sell_quantity,
-                  fmt::format("Failed to ensure {} trader selling allowance!", label));
+  UserInterface::require_allowance(
+      chain_data, &sell, router_address, Quantity(sell_quantity),
+      fmt::format("Failed to ensure {} trader selling allowance!", label));
   if (!chain_data.user_address) throw support::ValueError("A swap needs a wallet context");
 
   std::optional<std::optional<TradeReceipt>> result;

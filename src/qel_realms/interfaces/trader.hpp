@@ -92,11 +92,6 @@ class TraderInterface {
                                               const TokenContract& sold, double sold_quantity,
                                               const TokenContract& received);
 
-/// Ensures `spender` may take `quantity` of the token from the context's wallet; a
-/// RuntimeError with `failure` when the approval fails or reverts.
-void ensure_spending(const ChainData& chain_data, const TokenContract& token,
-                     std::string_view spender, double quantity, const std::string& failure);
-
 /// Writes a failed step's line to the context's logger (standard error without one).
 void report_failure(const ChainData& chain_data, std::string_view line);
 

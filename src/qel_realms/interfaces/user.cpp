@@ -81,17 +81,23 @@ bool UserInterface::ensure_allowance(const ChainData& chain_data, const TokenCon
 
 void UserInterface::require_allowance(const ChainData& chain_data, const TokenContract& token,
                                       std::string_view spender_address, const Quantity& quantity) {
-  const std::string failed =
-      fmt::format("Failed to ensure {} allowance for {}", token.info().label(), spender_address);
+  require_allowance(
+      chain_data, &token, spender_address, quantity,
+      fmt::format("Failed to ensure {} allowance for {}", token.info().label(), spender_address),
+      /*with_reason=*/true);
+}
+
+void UserInterface::require_allowance(const ChainData& chain_data, const TokenContract* token,
+                                      std::string_view spender_address, const Quantity& quantity,
+                                      const std::string& failure, bool with_reason) {
   bool stands = false;
   try {
-    stands = ensure_allowance(chain_data, token, spender_address, quantity);
+    stands = token != nullptr && ensure_allowance(chain_data, *token, spender_address, quantity);
   } catch (const support::ContractLogicError& error) {
-    throw support::RuntimeError(fmt::format("{}: {}", failed, error.what()));
+    if (with_reason) throw support::RuntimeError(fmt::format("{}: {}", failure, error.what()));
+    throw support::RuntimeError(failure);
   }
-  if (!stands) {
-    throw support::RuntimeError(failed);
-  }
+  if (!stands) throw support::RuntimeError(failure);
 }
 
 std::optional<eth::Receipt> UserInterface::transfer_item(const TokenContract& token,

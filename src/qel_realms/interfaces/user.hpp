@@ -62,6 +62,12 @@ class UserInterface {
   /// approval reverted) unless it stands.
   static void require_allowance(const ChainData& chain_data, const TokenContract& token,
                                 std::string_view spender_address, const Quantity& quantity);
+  /// The same with a building's own failure text, which is the whole message unless
+  /// `with_reason` adds a revert's reason after ": ". A token the realm has no contract for
+  /// (null) fails the same way, before anything is sent.
+  static void require_allowance(const ChainData& chain_data, const TokenContract* token,
+                                std::string_view spender_address, const Quantity& quantity,
+                                const std::string& failure, bool with_reason = false);
   /// Transfers the encoded quantity to the recipient.
   static std::optional<eth::Receipt> transfer_item(const TokenContract& token,
                                                    const Quantity& quantity,

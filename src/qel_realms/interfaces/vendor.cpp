@@ -44,8 +44,9 @@ std::optional<TradeReceipt> VendorInterface::sell_to(const ChainData& chain_data
   const std::string& label = item.info().label();
   const eth::uint256 amount = units(item, quantity);
   // The vendor pulls the items, so it is the spender.
-  ensure_spending(chain_data, item, vendor_address, quantity,
-                  fmt::format("Failed to ensure {} allowance for selling to Vendor", label));
+  UserInterface::require_allowance(
+      chain_data, &item, vendor_address, Quantity(quantity),
+      fmt::format("Failed to ensure {} allowance for selling to Vendor", label));
   const auto receipt = Blockchain::write(chain_data, vendor_address, vendor_abi(), "sellItem",
                                          {Value(item.address()), Value(amount)});
   if (!receipt) {
