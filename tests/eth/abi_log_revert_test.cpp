@@ -13,7 +13,7 @@
 #include "eth/bytes.hpp"
 #include "eth/keccak.hpp"
 #include "support/errors.hpp"
-#include "support/thrown_message.hpp"
+#include "rig/thrown_message.hpp"
 
 namespace {
 

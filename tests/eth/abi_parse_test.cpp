@@ -9,7 +9,7 @@
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
 #include "support/errors.hpp"
-#include "support/thrown_message.hpp"
+#include "rig/thrown_message.hpp"
 
 namespace {
 

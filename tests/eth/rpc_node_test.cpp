@@ -13,10 +13,10 @@
 #include "eth/abi/interface.hpp"
 #include "eth/abi/log.hpp"
 #include "eth/transaction.hpp"
-#include "support/anvil_node.hpp"
+#include "rig/anvil_node.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
-#include "support/thrown_message.hpp"
+#include "rig/thrown_message.hpp"
 
 namespace {
 

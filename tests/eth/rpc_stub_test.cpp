@@ -12,7 +12,7 @@
 #include "eth/rpc.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
-#include "support/http_stub.hpp"
+#include "rig/http_stub.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/errors.hpp"
 #include "support/http.hpp"
-#include "support/http_stub.hpp"
+#include "rig/http_stub.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,224 @@
+// Detailed inventories of Crystalvale and Serendale: a balance service stub, the native
+// balance and the garden's stakes on local chains.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "qel_realms/cv.hpp"
+#include "qel_realms/sd.hpp"
+#include "support/errors.hpp"
+#include "rig/http_stub.hpp"
+#include "support/settings.hpp"
+#include "rig/thrown_message.hpp"
+
+namespace {
+
+using eth::uint256;
+using qel::Quantity;
+using qel::Token;
+
+constexpr std::string_view kExplorerPath = "/v2/network/mainnet/evm/53935/etherscan/api";
+constexpr std::string_view kBitqueryPath = "/graphql";
+constexpr std::string_view kApiKey = "Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z";  // 32 letters and digits
+
+const std::string kWallet = "0x0000000000000000000000000000000000007A01";
+const std::string kWJewel = "0xCCb93dABD71c8Dad03Fc4CE5559dC3D89F67a260";
+const std::string kCrystal = "0x04Dec678825b8DfD2D0d9bD83B538bE3fbDA2926";
+const std::string kWKlay = "0x19Aac5f612f524B754CA7e7c41cbFa2E981A4432";
+const std::string kJade = "0xB3F5867E277798b50ba7A71C0b24FDcA03045eDF";
+const std::string kOutsider =
+    eth::Address::parse("0x00000000000000000000000000000000000ffff1").checksum();
+
+uint256 pow10(int exponent) {
+  uint256 value = 1;
+  while (exponent-- > 0) value *= 10;
+  return value;
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+/// Both realms on local chains, a garden with one pool each and the balance services stubbed.
+class DetailedInventory : public test::TokenChainTest {
+ protected:
+  DetailedInventory() : TokenChainTest("detailed_inventory", true) {
+    for (auto* chain : {qel_chain.get(), klaytn.get()}) {
+      garden.push_back(test::deploy(chain->node, "GameBuildings", "LpStaking"));
+    }
+    cv_pool = eth::Address::parse(deploy_pair(*qel_chain, kCrystal, kOutsider)).checksum();
+    sd_pool = eth::Address::parse(deploy_pair(*klaytn, kJade, kWKlay)).checksum();
+    data.write("realms/cv.json",
+               nlohmann::ordered_json{{"realm", "CV"},
+                                      {"tokens", {{"WJewel", kWJewel}, {"Crystal", kCrystal}}},
+                                      {"contracts", {{"Garden", garden[0]}}},
+                                      {"garden_pools", {{"CRYSTAL_JEWEL", cv_pool}}}}
+                   .dump());
+    data.write("realms/sd.json",
+               nlohmann::ordered_json{{"realm", "SD"},
+                                      {"tokens", {{"WKlay", kWKlay}, {"Jade", kJade}}},
+                                      {"contracts", {{"Garden", garden[1]}}},
+                                      {"garden_pools", {{"JADE_KLAY", sd_pool}}}}
+                   .dump());
+    for (auto* chain : {qel_chain.get(), klaytn.get()}) {
+      chain->node.rpc("anvil_setBalance", {kWallet, "0x29a2241af62c0000"});  // 3 coins
+    }
+    settings_scope.emplace(support::Settings(with_services(kApiKey)));
+  }
+
+  /// This test's settings plus the balance services at the stub.
+  nlohmann::ordered_json with_services(std::string_view api_key) const {
+    nlohmann::ordered_json tree;
+    tree["data_dir"] = data.root().string();
+    tree["chains"]["QelChain"]["rpc_nodes"] = {qel_chain->proxy.url()};
+    tree["chains"]["Klaytn"]["rpc_nodes"] = {klaytn->proxy.url()};
+    tree["balance_services"]["routescan"]["base_url"] = stub.url("");
+    tree["balance_services"]["bitquery"]["endpoint"] = stub.url(kBitqueryPath);
+    tree["balance_services"]["bitquery"]["api_key"] = api_key;
+    return tree;
+  }
+
+  static std::string deploy_pair(test::LocalChain& chain, const std::string& token0,
+                                 const std::string& token1) {
+    return chain.node.deploy(
+        test::contract_artifact("GameBuildings", "LpPair").bytecode,
+        eth::to_hex(eth::abi::encode(eth::abi::parse_type("(address,address)"),
+                                     {eth::Address::parse(token0), eth::Address::parse(token1)}))
+            .substr(2));
+  }
+
+  /// The entries whose description is a pool, by label, with their quantities.
+  static std::vector<std::pair<std::string, Quantity>> pools(const qel::InventoryMap& inventory) {
+    std::vector<std::pair<std::string, Quantity>> found;
+    for (const auto& [token, quantity] : inventory) {
+      if (dynamic_cast<const qel::TokenPair*>(token.get()) != nullptr) {
+        found.emplace_back(token->label(), quantity);
+      }
+    }
+    return found;
+  }
+
+  test::HttpStub stub;
+  std::vector<std::string> garden;
+  std::string cv_pool;
+  std::string sd_pool;
+  std::optional<support::ScopedSettings> settings_scope;
+};
+
+TEST_F(DetailedInventory, CrystalvaleMergesExplorerNativeAndGarden) {
+  call(*qel_chain, garden[0], "setStake(uint256,address,uint256)",
+       {2, eth::Address::parse(kWallet), 15 * pow10(17)});
+  const nlohmann::json result = {// Replaced by the native balance.
+                                 {{"TokenAddress", lowered(kWJewel)},
+                                  {"TokenSymbol", "WJEWEL"},
+                                  {"TokenQuantity", "5000000000000000000"},
+                                  {"TokenDivisor", "18"}},
+                                 {{"TokenAddress", lowered(kCrystal)},
+                                  {"TokenSymbol", "CRYSTAL"},
+                                  {"TokenQuantity", "2500000000000000000"},
+                                  {"TokenDivisor", "18"}},
+                                 {{"TokenAddress", lowered(cv_pool)},
+                                  {"TokenSymbol", "JEWEL-LP"},
+                                  {"TokenQuantity", "1000000000000000000"},
+                                  {"TokenDivisor", "18"}},
+                                 {{"TokenAddress", lowered(kOutsider)},
+                                  {"TokenSymbol", "FOO"},
+                                  {"TokenQuantity", "7"},
+                                  {"TokenDivisor", "0"}}};
+  stub.on("GET", kExplorerPath, test::StubReply::json(nlohmann::json{{"result", result}}.dump()));
+
+  const qel::Cv cv;
+  testing::internal::CaptureStdout();
+  const auto inventory = cv.get_user_inventory(kWallet);
+  const std::string printed = testing::internal::GetCapturedStdout();
+
+  // Only the entry outside the table is printed (the task pool adds its own lines).
+  EXPECT_NE(printed.find(fmt::format("\nUnknown CV Token: FOO: {} 7.0\n", kOutsider)),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("CRYSTAL"), std::string::npos) << printed;
+  ASSERT_EQ(inventory.size(), 4U);
+  EXPECT_EQ(*inventory.find(Token::WJewel.info_ptr()), Quantity(3.0));
+  EXPECT_EQ(*inventory.find(Token::Crystal.info_ptr()), Quantity(2.5));
+  // The held and the staked pool tokens are separate entries; the pool's second token is
+  // outside the table, so its side is named after the address.
+  const std::string label = fmt::format("CV-LP-(Crystal,{})", kOutsider);
+  EXPECT_EQ(pools(inventory), (std::vector<std::pair<std::string, Quantity>>{
+                                  {label, Quantity(1.0)}, {label, Quantity(1.5)}}));
+  const auto& pair = dynamic_cast<const qel::TokenPair&>(*inventory.begin()[2].first);
+  EXPECT_EQ(pair.symbol(), "CV-LP-" + cv_pool);
+  EXPECT_EQ(pair.first(), Token::Crystal.info_ptr());
+  EXPECT_EQ(pair.second()->label(), "CV-" + kOutsider);
+  EXPECT_EQ(pair.second()->category(), qel::TokenCategory::Other);
+
+  const auto requests = stub.requests("GET", kExplorerPath);
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].query,
+            (test::Pairs{
+                {"module", "account"}, {"action", "addresstokenbalance"}, {"address", kWallet}}));
+}
+
+TEST_F(DetailedInventory, SerendaleSkipsKlayAndSendsItsKey) {
+  const nlohmann::json balances = {
+      {{"currency", {{"symbol", "KLAY"}, {"address", "-"}}}, {"value", 99.0}},
+      {{"currency", {{"symbol", "JADE"}, {"address", lowered(kJade)}}}, {"value", 4.25}},
+      {{"currency", {{"symbol", "BAR"}, {"address", kOutsider}}}, {"value", 0.5}}};
+  stub.on("POST", kBitqueryPath,
+          test::StubReply::json(
+              nlohmann::json{{"data", {{"ethereum", {{"address", {{{"balances", balances}}}}}}}}}
+                  .dump()));
+
+  const qel::Sd sd;
+  testing::internal::CaptureStdout();
+  const auto inventory = sd.get_user_inventory(kWallet);
+  const std::string printed = testing::internal::GetCapturedStdout();
+
+  EXPECT_NE(printed.find(fmt::format("\nUnknown SD Token: BAR: {} 0.5\n", kOutsider)),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("KLAY"), std::string::npos) << printed;
+  // The native coin comes from the chain; no stake gives no garden entry.
+  ASSERT_EQ(inventory.size(), 2U);
+  EXPECT_EQ(*inventory.find(Token::Jade.info_ptr()), Quantity(4.25));
+  EXPECT_EQ(*inventory.find(Token::WKlay.info_ptr()), Quantity(3.0));
+
+  const auto requests = stub.requests("POST", kBitqueryPath);
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].header("X-Api-Key"), std::string(kApiKey));
+  const auto body = nlohmann::json::parse(requests[0].body);
+  EXPECT_EQ(body["query"], "query MyQuery{ethereum(network:klaytn){address(address:{is: \"" +
+                               kWallet + "\"}){balances{currency{symbol,address}value}}}}");
+  EXPECT_EQ(body["variables"], nlohmann::json::object());
+}
+
+TEST_F(DetailedInventory, BadInputIsRefusedBeforeAnyRequest) {
+  const qel::Sd sd;
+  // A wallet text that would change the query is no address.
+  const std::string wallet_error = test_rig::thrown_message<support::ValueError>(
+      [&] { (void)sd.get_user_inventory(R"(0x1"}){x})"); });
+  EXPECT_NE(wallet_error.find("0x1"), std::string::npos) << wallet_error;
+  // A malformed key is named by its setting, never shown.
+  const std::string bad_key = "short key\r\nX-Evil: 1";
+  settings_scope.reset();
+  settings_scope.emplace(support::Settings(with_services(bad_key)));
+  const std::string key_error =
+      test_rig::thrown_message<support::ValueError>([&] { (void)sd.get_user_inventory(kWallet); });
+  EXPECT_EQ(key_error, "Setting balance_services.bitquery.api_key must be 32 letters and digits");
+  EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(DetailedInventory, AReplyWithoutTheResultRaises) {
+  stub.on("GET", kExplorerPath, test::StubReply::json(R"({"status": "0"})"));
+  const qel::Cv cv;
+  EXPECT_THROW((void)cv.get_user_inventory(kWallet), nlohmann::json::exception);
+}
+
+}  // namespace

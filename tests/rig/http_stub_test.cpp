@@ -1,0 +1,99 @@
+#include "rig/http_stub.hpp"
+#include "support/errors.hpp"
+#include "support/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::http::Session;
+using test::HttpStub;
+using test::StubReply;
+
+TEST(HttpStub, QueuedRepliesComeFirstThenTheHandler) {
+  HttpStub stub;
+  stub.on("GET", "/n", StubReply::text("steady"));
+  stub.enqueue("GET", "/n", StubReply::text("first", 500))
+      .enqueue("GET", "/n", StubReply::text("second"));
+  Session session(2s);
+  std::string seen;
+  for (int i = 0; i < 4; ++i) {
+    const auto reply = session.get(stub.url("/n"));
+    seen += std::to_string(reply.status) + " " + reply.body + ";";
+  }
+  EXPECT_EQ(seen, "500 first;200 second;200 steady;200 steady;");
+}
+
+TEST(HttpStub, UnscriptedRouteIsA404NamingIt) {
+  HttpStub stub;
+  stub.on("GET", "/known", StubReply::text("k"));
+  const auto reply = Session(2s).request("DELETE", stub.url("/known?x=1"));
+  EXPECT_EQ(reply.status, 404);
+  EXPECT_EQ(reply.body, "no reply scripted for DELETE /known");
+}
+
+TEST(HttpStub, FallbackAnswersWhatNoRouteAnswers) {
+  HttpStub stub;
+  stub.on("GET", "/known", StubReply::text("route"));
+  stub.fallback([](const test::RecordedRequest& request) {
+    return StubReply::text("fallback " + request.method + " " + request.path);
+  });
+  Session session(2s);
+  EXPECT_EQ(session.get(stub.url("/known")).body, "route");
+  EXPECT_EQ(session.get(stub.url("/pairs/a,b")).body, "fallback GET /pairs/a,b");
+}
+
+TEST(HttpStub, RecordsQueryHeadersAndHandlerSeesTheRequest) {
+  HttpStub stub;
+  stub.on("POST", "/graphql", [](const test::RecordedRequest& request) {
+    return StubReply::json(request.body).with_header("X-Page", request.param("page").value_or(""));
+  });
+  const auto options = support::http::RequestOptions().with_header("X-Api-Key", "k1");
+  const auto reply =
+      Session(2s).post_json(stub.url("/graphql?page=3&q=a+b%21"), "{\"query\": \"x\"}", options);
+  EXPECT_EQ(reply.body, "{\"query\": \"x\"}");
+  EXPECT_EQ(reply.header("X-Page"), "3");
+  const auto recorded = stub.requests("POST", "/graphql").at(0);
+  EXPECT_EQ(recorded.target, "/graphql?page=3&q=a+b%21");
+  EXPECT_EQ(recorded.query, (test::Pairs{{"page", "3"}, {"q", "a b!"}}));
+  EXPECT_EQ(recorded.header("x-api-key"), "k1");
+  EXPECT_TRUE(recorded.form.empty());  // a JSON body is no form
+}
+
+TEST(HttpStub, StopsPromptlyWhileARequestIsStalled) {
+  std::optional<HttpStub> stub(std::in_place);
+  stub->stall("GET", "/never");
+  const auto url = stub->url("/never");
+  // The client waits far longer than the stub lives.
+  auto pending = std::async(std::launch::async, [url] {
+    try {
+      return Session(20s).get(url).status;
+    } catch (const support::ConnectionError&) {
+      return -1;
+    }
+  });
+  ASSERT_TRUE(stub->wait_for_requests(1, 5s));
+  const auto start = std::chrono::steady_clock::now();
+  stub.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+  const auto status = pending.get();
+  EXPECT_TRUE(status == 503 || status == -1) << status;
+}
+
+TEST(HttpStub, StopsPromptlyWithAnIdleKeptAliveConnection) {
+  Session session(2s);  // outlives the stub, holding its connection open
+  std::optional<HttpStub> stub(std::in_place);
+  stub->on("GET", "/", StubReply::text("hi"));
+  EXPECT_EQ(session.get(stub->url("/")).body, "hi");
+  const auto start = std::chrono::steady_clock::now();
+  stub.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+}  // namespace
