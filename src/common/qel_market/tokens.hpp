@@ -20,6 +20,7 @@
 
 #include "eth/address.hpp"
 #include "eth/uint256.hpp"
+#include "qel_market/text_formatter.hpp"
 
 namespace qel {
 
@@ -499,22 +500,6 @@ struct std::hash<qel::Token> {
   [[nodiscard]] std::size_t operator()(qel::Token token) const noexcept { return token.index(); }
 };
 
-namespace qel::detail {
-/// Formats a value by a text of its own; takes no format options. Only core.h is needed, so
-/// headers stay light.
-struct TextFormatter {
-  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
-};
-
-/// Formats a description by its `text()`.
-template <typename Described>
-struct DescribedFormatter : TextFormatter {
-  template <typename FormatContext>
-  auto format(const Described& value, FormatContext& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", value.text());
-  }
-};
-}  // namespace qel::detail
 
 /// Text forms as printed in logs: "TokenCategory.Currency", "Earn", "Token.Jewel" and the
 /// descriptions' own texts.

@@ -14,7 +14,7 @@
 
 #include "eth/rpc_types.hpp"
 #include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/inventory.hpp"
 
 namespace qel {

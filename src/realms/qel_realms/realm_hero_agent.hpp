@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/multicall.hpp"
 #include "qel_realms/realm.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "eth/uint256.hpp"
 #include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/realm.hpp"
 
 namespace qel {

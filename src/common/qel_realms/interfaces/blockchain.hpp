@@ -24,7 +24,7 @@
 #include "eth/rpc_types.hpp"
 #include "eth/transaction.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/multicall.hpp"
 #include "qel_realms/interfaces/node_ring.hpp"
 #include "qel_realms/interfaces/pacing.hpp"

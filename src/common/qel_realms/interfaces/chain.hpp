@@ -1,5 +1,6 @@
 #pragma once
-/// The EVM chains the system knows, and the context in which one wallet acts on one chain.
+/// The EVM chains the system knows. The context in which a wallet acts on a chain is in
+/// chain_data.hpp, so that users of the chain alone do not take in keys and loggers.
 
 #include <compare>
 #include <cstddef>
@@ -8,17 +9,15 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include <fmt/core.h>
 
-#include "eth/address.hpp"
 #include "eth/uint256.hpp"
-#include "qel_market/tokens.hpp"
-#include "support/log.hpp"
-#include "support/secret.hpp"
+#include "qel_market/text_formatter.hpp"
 
 namespace qel {
+
+class Token;
 
 /// A chain: its EVM chain id, the values by which the game's web API and its pet and
 /// equipment records name it, its realm code, currency and gas tokens. Members iterate in
@@ -76,48 +75,6 @@ class Chain {
 inline constexpr Chain Chain::Harmony{0};
 inline constexpr Chain Chain::QelChain{1};
 inline constexpr Chain Chain::Klaytn{2};
-
-/// Fee-market gas prices in gwei. The bot framework starts a wallet's contexts with an empty
-/// map (both unset) and fills it, or replaces it with a number, before transactions.
-struct FeeMarketGasPrice {
-  static constexpr std::string_view kMaxFeeKey = "maxFeePerGas";
-  static constexpr std::string_view kMaxPriorityFeeKey = "maxPriorityFeePerGas";
-
-  std::optional<double> max_fee_per_gas;
-  std::optional<double> max_priority_fee_per_gas;
-
-  friend bool operator==(const FeeMarketGasPrice&, const FeeMarketGasPrice&) = default;
-};
-
-/// A gas price in gwei: a number for legacy transactions, or fee-market prices.
-using GasPrice = std::variant<double, FeeMarketGasPrice>;
-
-/// True when the price can be offered: a number, or a map with both fee entries.
-[[nodiscard]] bool is_complete(const GasPrice& price) noexcept;
-
-/// The context in which one wallet acts on one chain. Reads need only the chain; a
-/// transaction needs every field (see `can_transact`). The private key is held as a secret
-/// that never prints.
-struct ChainData {
-  explicit ChainData(Chain chain, std::optional<eth::Address> user_address = std::nullopt,
-                     support::Secret private_key = {}, GasPrice gas_price = 0.0,
-                     std::optional<support::Logger> logger = std::nullopt,
-                     double tx_timeout = 60.0);
-
-  /// True when the context has a wallet address and key, a complete gas price and a logger.
-  [[nodiscard]] bool can_transact() const noexcept;
-
-  Chain chain;
-  /// The wallet's address; none for a read-only context.
-  std::optional<eth::Address> user_address;
-  /// The wallet's private key as hexadecimal text; empty for a read-only context.
-  support::Secret private_key;
-  GasPrice gas_price;
-  /// Where the gateway writes its transaction lines.
-  std::optional<support::Logger> logger;
-  /// How long the gateway waits for a transaction's receipt, in seconds.
-  double tx_timeout;
-};
 
 }  // namespace qel
 

@@ -13,7 +13,7 @@
 #include "eth/abi/value.hpp"
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/multicall.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/duel_records.hpp"
 
 namespace qel {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 namespace qel {

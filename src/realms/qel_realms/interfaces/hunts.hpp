@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

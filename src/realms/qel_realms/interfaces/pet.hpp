@@ -9,7 +9,7 @@
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/pet_info.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 namespace qel {

@@ -8,7 +8,7 @@
 
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -11,7 +11,7 @@
 
 #include "eth/rpc_types.hpp"
 #include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "eth/rpc_types.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -15,7 +15,7 @@
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
 #include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/inventory.hpp"
 

@@ -15,7 +15,7 @@
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/event_queue.hpp"
 #include "qel_realms/interfaces/event_watcher.hpp"
 #include "support/clock.hpp"
