@@ -1,6 +1,7 @@
 #include "qel_ambrel/game_data.hpp"
 
 #include "game/qel_ambrel/gene_encoder.hpp"
+#include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -309,7 +310,8 @@ TEST(GeneInfo, AClassGeneThatNamesNoClassIsAnError) {
   }
   // A profession gene of 1 (kPaladinGenes R2) is not a profession either.
   ordered_json other = decoded_hero(kPaladinGenes);
-  EXPECT_THROW(QelGame::add_d_r1_r2_r3_info(other), support::ValueError);
+  EXPECT_EQ(test_rig::thrown_message([&] { QelGame::add_d_r1_r2_r3_info(other); }),
+            "Gene R2 of 'profession' names no member");
 }
 
 TEST(GameFormulas, ProfessionStatsAndClassRank) {
