@@ -2,7 +2,7 @@
 /// Shared helpers: the text builder, the process's background task pool, map and wallet helpers.
 /// The service session and the file writers and readers come with it.
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -89,6 +89,24 @@ class Utils {
   /// when the field is missing or not a whole number.
   [[nodiscard]] static std::optional<std::int64_t> get_int_from_post(
       const support::http::Pairs& form, std::string_view field);
+
+  /// A plain object for page templates that read an enumeration's members by name (through
+  /// the "attr" filter): one entry per member name, in declaration order, holding
+  /// value_of(member). `Enum` lists its members with `members()` and names each with `name()`.
+  template <class Enum, class ValueOf>
+  [[nodiscard]] static nlohmann::ordered_json build_template_safe_enum(ValueOf value_of) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& member : Enum::members()) {
+      object[std::string(member.name())] = value_of(member);
+    }
+    return object;
+  }
+
+  /// As above, each entry holding the member's `value()`.
+  template <class Enum>
+  [[nodiscard]] static nlohmann::ordered_json build_template_safe_enum() {
+    return build_template_safe_enum<Enum>([](const Enum& member) { return member.value(); });
+  }
 };
 
 }  // namespace qel

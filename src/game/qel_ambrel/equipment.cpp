@@ -68,6 +68,14 @@ double capped_defense(double scalar, double stat, int cap, int raw) noexcept {
   return (std::min(scalar * stat, double(cap)) + raw) / 100;
 }
 
+/// Defense over half the average level; a level of 0 would put an infinite figure on a page.
+double defense_reduction(double defense, double average_level) {
+  if (average_level == 0) {
+    throw support::ValueError("Average level is 0: the defense reduction divides by it");
+  }
+  return defense / (0.5 * average_level);
+}
+
 template <class Bonus>
 double first_scalar(const std::vector<Bonus>& bonuses, const std::vector<double>& scalars,
                     Bonus bonus) noexcept {
@@ -111,8 +119,7 @@ std::vector<BonusSlot> slots_of(const std::vector<Bonus>& bonuses,
 enum class Op : std::uint8_t { Add, Subtract, Scale };  // Scale: field *= 1 - s / divisor
 
 struct Change {
-  double CombatStats::*field = nullptr;  // a fraction field, or
-  int CombatStats::*whole = nullptr;     // a whole-number field
+  double CombatStats::*field = nullptr;
   Op op = Op::Add;
   double divisor = 1.0;
 };
@@ -125,13 +132,12 @@ struct EffectRow {
 };
 
 constexpr Change add(double CombatStats::*field, double divisor = 100.0) {
-  return {field, nullptr, Op::Add, divisor};
+  return {field, Op::Add, divisor};
 }
 constexpr Change subtract(double CombatStats::*field, double divisor = 100.0) {
-  return {field, nullptr, Op::Subtract, divisor};
+  return {field, Op::Subtract, divisor};
 }
-constexpr Change scale(double CombatStats::*field) { return {field, nullptr, Op::Scale, 100.0}; }
-constexpr Change add_whole(int CombatStats::*field) { return {nullptr, field, Op::Add, 1.0}; }
+constexpr Change scale(double CombatStats::*field) { return {field, Op::Scale, 100.0}; }
 
 double changed(double value, const Change& change, double scalar) noexcept {
   const double s = scalar / change.divisor;
@@ -147,13 +153,7 @@ double changed(double value, const Change& change, double scalar) noexcept {
 }
 
 void apply_change(CombatStats& stats, const Change& change, double scalar) {
-  if (change.field != nullptr) {
-    stats.*change.field = changed(stats.*change.field, change, scalar);
-  } else {
-    // Attack and spell are whole numbers on the pages.
-    stats.*change.whole =
-        static_cast<int>(std::lround(changed(stats.*change.whole, change, scalar)));
-  }
+  stats.*change.field = changed(stats.*change.field, change, scalar);
 }
 
 template <class Bonus, std::size_t N>
@@ -209,8 +209,8 @@ constexpr std::array kAccessoryEffects{
         AccessoryBonus::DecreasePhysicalAccuracy, subtract(&S::physical_accuracy), {}},
     EffectRow<AccessoryBonus>{
         AccessoryBonus::DecreaseMagicalAccuracy, subtract(&S::magic_accuracy), {}},
-    EffectRow<AccessoryBonus>{AccessoryBonus::IncreasePhysicalDamage, add_whole(&S::attack), {}},
-    EffectRow<AccessoryBonus>{AccessoryBonus::IncreaseMagicalDamage, add_whole(&S::spell), {}},
+    EffectRow<AccessoryBonus>{AccessoryBonus::IncreasePhysicalDamage, add(&S::attack, 1.0), {}},
+    EffectRow<AccessoryBonus>{AccessoryBonus::IncreaseMagicalDamage, add(&S::spell, 1.0), {}},
 };
 
 constexpr std::array kOffhandEffects{
@@ -443,12 +443,12 @@ double QelArmorInfo::magical_defense(const ordered_json& hero) const {
 
 double QelArmorInfo::physical_defense_reduction(const ordered_json& hero,
                                                 double average_level) const {
-  return physical_defense(hero) / (0.5 * average_level);
+  return defense_reduction(physical_defense(hero), average_level);
 }
 
 double QelArmorInfo::magical_defense_reduction(const ordered_json& hero,
                                                double average_level) const {
-  return magical_defense(hero) / (0.5 * average_level);
+  return defense_reduction(magical_defense(hero), average_level);
 }
 
 double QelArmorInfo::get_bonus(QelTypes::ArmorBonus bonus) const noexcept {

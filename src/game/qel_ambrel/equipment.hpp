@@ -53,8 +53,9 @@ struct CombatStats {
   double status_resist = 0.0;
   double spell_block = 0.0;
   double focus = 0.0;
-  int attack = 0;
-  int spell = 0;
+  // Fractions: damage bonuses add their scalar as it is, so two bonuses of 2.5 make 5.0.
+  double attack = 0.0;
+  double spell = 0.0;
   double physical_accuracy = 0.0;
   double magic_accuracy = 0.0;
   double physical_defense = 0.0;
@@ -213,7 +214,7 @@ class QelArmorInfo : public QelEquipmentInfo, public CatalogOf<EquipmentKind::Ar
   [[nodiscard]] double physical_defense(const nlohmann::ordered_json& hero) const;
   /// As above with wisdom.
   [[nodiscard]] double magical_defense(const nlohmann::ordered_json& hero) const;
-  /// Defense / (0.5 × average level).
+  /// Defense / (0.5 × average level); an average level of 0 is a ValueError.
   [[nodiscard]] double physical_defense_reduction(const nlohmann::ordered_json& hero,
                                                   double average_level) const;
   [[nodiscard]] double magical_defense_reduction(const nlohmann::ordered_json& hero,

@@ -44,10 +44,13 @@ std::size_t slot_number(std::string_view key, std::size_t slots) {
 EquipmentStatistics compare(const std::vector<BonusSlot>& slots, const ordered_json& statistics,
                             const IndividualStat& individual_stat) {
   EquipmentStatistics result;
-  ordered_json type_count = 0;
+  ordered_json type_count;      // null until "cnt" gives it
   ordered_json count_override;  // null until a bonus key gives one
   for (const auto& [key, value] : statistics.items()) {
     if (key == "cnt") {
+      if (!value.is_number()) {
+        throw support::ValueError("Statistics' 'cnt' (items of the type) is not a number");
+      }
       type_count = value;
       continue;
     }
@@ -105,6 +108,9 @@ EquipmentStatistics compare(const std::vector<BonusSlot>& slots, const ordered_j
                            {"std", std},
                            {"q1", q1},
                            {"q3", q3}});
+  }
+  if (type_count.is_null()) {
+    throw support::ValueError("Statistics have no 'cnt' (the number of items of the type)");
   }
   const bool overridden = !count_override.is_null() && count_override.get<double>() != 0;
   result.count = overridden

@@ -20,7 +20,8 @@ struct EquipmentStatistics {
 /// other keys hold figures directly ("min", "max", "avg", "std", optional "q1", "q3"). Keys
 /// whose figures do not spread (min equals max, or std 0) give no row. A bonus key without
 /// figures for the item's code, a slot the item lacks, or a key the kind does not know is a
-/// KeyError (armour knows "phy_def_scalar", "mag_def_scalar" and "evasion"; the others none).
+/// KeyError (armour knows "phy_def_scalar", "mag_def_scalar" and "evasion"; the others none);
+/// statistics without a numeric "cnt" are a ValueError.
 [[nodiscard]] EquipmentStatistics add_equipment_statistics(
     const QelWeaponInfo& item, const nlohmann::ordered_json& statistics);
 [[nodiscard]] EquipmentStatistics add_equipment_statistics(

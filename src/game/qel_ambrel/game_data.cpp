@@ -3,7 +3,6 @@
 #include "qel_ambrel/hero_record_keys.hpp"
 
 #include "support/errors.hpp"
-#include "support/html.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -147,8 +146,8 @@ std::string info_text(const ordered_json& hero, std::string_view key, bool membe
     } else {
       value = "None";
     }
-    // The text is shown as HTML: a label is escaped, whatever wrote it into the record.
-    text += fmt::format("{}:{}", kGenePrefixes[index], support::html_escape(value));
+    // Labels go in as they are; the page escapes what it inserts.
+    text += fmt::format("{}:{}", kGenePrefixes[index], value);
     ++index;
   }
   return text;

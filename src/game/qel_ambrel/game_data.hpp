@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -265,5 +266,10 @@ class QelGame {
   [[nodiscard]] static std::string format_hero_info_str(const nlohmann::ordered_json& hero_data,
                                                         const nlohmann::ordered_json& stat_genes);
 };
+
+/// What the game-data module prints when run by itself: the summoning cost of a generation-0
+/// hero with 13 summons and 11 of 11 remaining, "30" and a line break. Programs that want the
+/// sample output call this.
+void print_summon_cost_demo(std::ostream& out);
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ostream>
 
 namespace qel {
 namespace {
@@ -257,6 +258,10 @@ ordered_json QelGame::calculate_summon_details(const ordered_json& hero1,
   }
   details["rarity"] = std::move(rarity);
   return details;
+}
+
+void print_summon_cost_demo(std::ostream& out) {
+  out << QelGame::calculate_summon_cost(0, 13, 11, 11) << '\n';
 }
 
 }  // namespace qel

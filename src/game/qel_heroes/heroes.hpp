@@ -49,8 +49,16 @@ using StatGrowthBoosts =
 /// `_stone_boost_stats` and, for the primary growth, `_stone_boost_base_stats` from the last
 /// stone found (both 0 when missing). A class that is none or a missing growth key is a
 /// KeyError; the stone keys set before it stay.
-[[nodiscard]] StatGrowthBoosts compare_stat_growth(nlohmann::ordered_json& hero_data,
-                                                   bool is_primary);
+[[nodiscard]] StatGrowthBoosts find_stat_growth_boosts(nlohmann::ordered_json& hero_data,
+                                                       bool is_primary);
+
+/// Each stat's boost entries as the pages read them, in stat order.
+using StatGrowthEntries = std::map<QelTypes::StatEnum, nlohmann::ordered_json, QelTypes::StatOrder>;
+
+/// `find_stat_growth_boosts` with each stat's boosts as a list of entries: the short words
+/// when `raw`, else [display name, amount] pairs.
+[[nodiscard]] StatGrowthEntries compare_stat_growth(nlohmann::ordered_json& hero_data,
+                                                    bool is_primary, bool raw);
 
 /// Stores the primary and secondary comparisons as `statGrowthDataP` and `statGrowthDataS`:
 /// stat label to the list of boost entries (words when `raw`).

@@ -53,7 +53,7 @@ ordered_json GrowthBoost::to_json(bool raw) const {
   return ordered_json::array({std::string(display_name()), amount});
 }
 
-StatGrowthBoosts compare_stat_growth(ordered_json& hero_data, bool is_primary) {
+StatGrowthBoosts find_stat_growth_boosts(ordered_json& hero_data, bool is_primary) {
   const std::string class_key = is_primary ? "class" : "subClass";
   const auto hero_class = dominant<ClassEnum>(hero_data, class_key);
   if (!hero_class) {
@@ -111,22 +111,30 @@ StatGrowthBoosts compare_stat_growth(ordered_json& hero_data, bool is_primary) {
   return found;
 }
 
-void add_stat_growth_base_data(ordered_json& hero_data, bool raw) {
-  const auto as_json = [raw](const StatGrowthBoosts& boosts) {
-    ordered_json by_label = ordered_json::object();
-    for (const auto& [stat, entries] : boosts) {
-      ordered_json list = ordered_json::array();
-      for (const auto& entry : entries) {
-        list.push_back(entry.to_json(raw));
-      }
-      by_label[std::string(stat.label())] = std::move(list);
+StatGrowthEntries compare_stat_growth(ordered_json& hero_data, bool is_primary, bool raw) {
+  StatGrowthEntries entries;
+  for (const auto& [stat, boosts] : find_stat_growth_boosts(hero_data, is_primary)) {
+    ordered_json list = ordered_json::array();
+    for (const auto& boost : boosts) {
+      list.push_back(boost.to_json(raw));
     }
-    return by_label;
+    entries.emplace(stat, std::move(list));
+  }
+  return entries;
+}
+
+void add_stat_growth_base_data(ordered_json& hero_data, bool raw) {
+  const auto by_label = [](StatGrowthEntries entries) {
+    ordered_json out = ordered_json::object();
+    for (auto& [stat, list] : entries) {
+      out[std::string(stat.label())] = std::move(list);
+    }
+    return out;
   };
-  const StatGrowthBoosts primary = compare_stat_growth(hero_data, true);
-  const StatGrowthBoosts secondary = compare_stat_growth(hero_data, false);
-  hero_data["statGrowthDataP"] = as_json(primary);
-  hero_data["statGrowthDataS"] = as_json(secondary);
+  StatGrowthEntries primary = compare_stat_growth(hero_data, true, raw);
+  StatGrowthEntries secondary = compare_stat_growth(hero_data, false, raw);
+  hero_data["statGrowthDataP"] = by_label(std::move(primary));
+  hero_data["statGrowthDataS"] = by_label(std::move(secondary));
 }
 
 }  // namespace qel

@@ -47,13 +47,17 @@ ordered_json layout(const ordered_json& details, const Table& table) {
     const std::string_view key = table.keys[k];
     std::size_t row = 1;
     for (const auto& entry : category(details, key)) {
-      const ordered_json& name = entry.at(0);
+      if (!entry.is_array() || entry.size() != 2 || !entry[1].is_number()) {
+        throw support::ValueError(
+            fmt::format("A '{}' outcome of the summoning is not a [name, percentage] pair", key));
+      }
+      const ordered_json& name = entry[0];
       if (table.member_names && !name.is_string()) {
         throw support::ValueError(
             fmt::format("A '{}' outcome of the summoning names no member", key));
       }
       out[row][3 * k] = name;
-      out[row][3 * k + 1] = support::py::repr(entry.at(1).get<double>()) + " %";
+      out[row][3 * k + 1] = support::py::repr(entry[1].get<double>()) + " %";
       ++row;
     }
   }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -132,6 +134,38 @@ TEST(GetIntFromPost, ReadsWholeNumbersOnly) {
   for (const auto& [field, value] : cases) {
     EXPECT_EQ(Utils::get_int_from_post(form, field), value) << field;
   }
+}
+
+/// An enumeration shaped like the game's: members in declaration order, each with a name and a
+/// value.
+class Slot {
+ public:
+  struct Row {
+    std::string_view name;
+    int value;
+    std::string_view label;
+  };
+  static constexpr std::array<Row, 3> kRows{
+      {{"Weapon", 1, "Main hand"}, {"Offhand", 2, "Off hand"}, {"NoSlot", 0, "None"}}};
+  [[nodiscard]] static std::vector<Slot> members() { return {Slot(0), Slot(1), Slot(2)}; }
+  [[nodiscard]] std::string_view name() const { return kRows[index_].name; }
+  [[nodiscard]] int value() const { return kRows[index_].value; }
+  [[nodiscard]] std::string_view label() const { return kRows[index_].label; }
+
+ private:
+  explicit Slot(std::size_t index) : index_(index) {}
+  std::size_t index_;
+};
+
+TEST(BuildTemplateSafeEnum, OneEntryPerMemberNameInDeclarationOrder) {
+  const ordered_json by_value = Utils::build_template_safe_enum<Slot>();
+  EXPECT_EQ(by_value.dump(), R"({"Weapon":1,"Offhand":2,"NoSlot":0})");  // order kept
+  // Members whose value is more than a number give the value the caller picks.
+  const ordered_json by_pair = Utils::build_template_safe_enum<Slot>([](const Slot& slot) {
+    return ordered_json::array({slot.value(), std::string(slot.label())});
+  });
+  EXPECT_EQ(by_pair.dump(), R"({"Weapon":[1,"Main hand"],"Offhand":[2,"Off hand"],)"
+                            R"("NoSlot":[0,"None"]})");
 }
 
 TEST(SubmitBackgroundTask, RunsOnOneSharedPoolFromAnyThread) {

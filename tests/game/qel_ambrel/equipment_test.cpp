@@ -239,6 +239,9 @@ TEST(EquipmentArmor, DefenseIsCappedScalingPlusRawOverAHundred) {
   EXPECT_DOUBLE_EQ(plate.magical_defense(hero), 0.8);
   EXPECT_DOUBLE_EQ(plate.physical_defense_reduction(hero, 10), 0.12);
   EXPECT_DOUBLE_EQ(plate.magical_defense_reduction(hero, 4), 0.4);
+  const std::string zero_level = "Average level is 0: the defense reduction divides by it";
+  EXPECT_EQ(thrown_message([&] { (void)plate.physical_defense_reduction(hero, 0); }), zero_level);
+  EXPECT_EQ(thrown_message([&] { (void)plate.magical_defense_reduction(hero, 0); }), zero_level);
 }
 
 TEST(CombatBonuses, EachSlotKindChangesItsFields) {
@@ -287,6 +290,17 @@ TEST(CombatBonuses, EachSlotKindChangesItsFields) {
          CombatBonuses::apply_accessory_bonus(s, AccessoryBonus::IncreasePhysicalDamage, 15);
        },
        [](const CombatStats& s) { return s.attack; }, 15.0},
+      {"accessory damage twice, fractional",
+       [](CombatStats& s) {
+         CombatBonuses::apply_accessory_bonus(s, AccessoryBonus::IncreasePhysicalDamage, 2.5);
+         CombatBonuses::apply_accessory_bonus(s, AccessoryBonus::IncreasePhysicalDamage, 2.5);
+       },
+       [](const CombatStats& s) { return s.attack; }, 5.0},  // no rounding at either step
+      {"accessory spell below one",
+       [](CombatStats& s) {
+         CombatBonuses::apply_accessory_bonus(s, AccessoryBonus::IncreaseMagicalDamage, 0.4);
+       },
+       [](const CombatStats& s) { return s.spell; }, 0.4},
       {"accessory defense",
        [](CombatStats& s) {
          CombatBonuses::apply_accessory_bonus(s, AccessoryBonus::IncreaseMagicalDefense, 4);
@@ -374,9 +388,10 @@ TEST(EquipmentStatistics, CountAndErrors) {
       ordered_json::parse(R"({"cnt": 7, "evasion": {"min": 3, "max": 9, "avg": 4, "std": 4}})"));
   EXPECT_EQ(result.rows.at(0).at("q1"), 3.0);
   // Figures without spread need nothing else.
-  EXPECT_TRUE(add_equipment_statistics(
-                  plate, ordered_json::parse(R"({"evasion": {"min": 2, "max": 2, "avg": 2}})"))
-                  .rows.empty());
+  EXPECT_TRUE(
+      add_equipment_statistics(
+          plate, ordered_json::parse(R"({"cnt": 7, "evasion": {"min": 2, "max": 2, "avg": 2}})"))
+          .rows.empty());
   EXPECT_EQ(result.count, 7);
   const auto zero = add_equipment_statistics(
       plate,
@@ -394,6 +409,19 @@ TEST(EquipmentStatistics, CountAndErrors) {
       {R"({"evasion": {"min": 0, "max": 1, "avg": 0}})",
        "Statistics 'evasion' have no number 'std'"},
   };
+  // Without the number of items of the type there is no count to show.
+  const std::vector<std::pair<std::string, std::string>> count_cases{
+      {R"({"evasion": {"min": 0, "max": 1, "avg": 0, "std": 1}})",
+       "Statistics have no 'cnt' (the number of items of the type)"},
+      {"{}", "Statistics have no 'cnt' (the number of items of the type)"},
+      {R"({"cnt": "7"})", "Statistics' 'cnt' (items of the type) is not a number"},
+  };
+  for (const auto& [statistics, expected] : count_cases) {
+    EXPECT_EQ(thrown_message(
+                  [&] { (void)add_equipment_statistics(plate, ordered_json::parse(statistics)); }),
+              expected)
+        << statistics;
+  }
   for (const auto& [statistics, expected] : cases) {
     EXPECT_EQ(thrown_message<support::KeyError>(
                   [&] { (void)add_equipment_statistics(plate, ordered_json::parse(statistics)); }),

@@ -1,6 +1,7 @@
 #include "qel_ambrel/game_data.hpp"
 
 #include "game/qel_ambrel/gene_encoder.hpp"
+#include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -271,12 +272,30 @@ TEST(GeneInfo, InfoTextsPerTrait) {
   EXPECT_EQ(crafter["crafting2Info"],
             "D:Woodworking<br/>R1:Leatherworking<br/>R2:Tailoring<br/>R3:Enchanting");
 
-  // The texts are HTML: a label that came into the record from elsewhere is escaped.
+  // Labels go into the texts as they are: the page that inserts a text escapes it, once.
   ordered_json foreign = decoded_hero(genes);
   foreign["element"] = {"<img src=x onerror=alert(1)>", "Tom & \"Jerry's\""};
   QelGame::add_d_r1_r2_r3_info(foreign);
-  EXPECT_EQ(foreign["elementInfo"],
-            "D:&lt;img src=x onerror=alert(1)&gt;<br/>R1:Tom &amp; &quot;Jerry&#x27;s&quot;");
+  EXPECT_EQ(foreign["elementInfo"], "D:<img src=x onerror=alert(1)><br/>R1:Tom & \"Jerry's\"");
+}
+
+TEST(GeneInfo, LabelsWithApostrophesStayAsTheTablesGiveThem) {
+  std::array<TraitGenes, 12> visuals{};
+  visuals[0] = {1, 0, 0, 0};    // gender: male
+  visuals[2] = {11, 0, 11, 0};  // backAppendage: (B12) Traveler's Pack, (B1) None
+  visuals[4] = {19, 0, 0, 0};   // hairStyle: (A4) Zinra's Tail
+  ordered_json hero = QelGame::parse_stat_genes(0);
+  hero.update(QelGame::parse_visual_genes(encode_genes(visuals)));
+  EXPECT_EQ(hero["backAppendage"][0], "(B12) Traveler's Pack");
+  EXPECT_EQ(QelGame::parse_back_appendage(11), "(B12) Traveler's Pack");
+  EXPECT_EQ(QelGame::parse_hairstyle_options(19), "(A4) Zinra's Tail<br />(A4) Odango");
+  QelGame::add_d_r1_r2_r3_info(hero);
+  EXPECT_EQ(
+      hero["backAppendageInfo"],
+      "D:(B12) Traveler's Pack<br/>R1:(B1) None<br/>R2:(B12) Traveler's Pack<br/>R3:(B1) None");
+  EXPECT_EQ(hero["hairStyleInfo"],
+            "D:(A4) Zinra's Tail<br/>R1:(B1) Battle Hawk<br/>R2:(B1) Battle Hawk<br/>"
+            "R3:(B1) Battle Hawk");
 }
 
 TEST(GeneInfo, AClassGeneThatNamesNoClassIsAnError) {
@@ -291,7 +310,8 @@ TEST(GeneInfo, AClassGeneThatNamesNoClassIsAnError) {
   }
   // A profession gene of 1 (kPaladinGenes R2) is not a profession either.
   ordered_json other = decoded_hero(kPaladinGenes);
-  EXPECT_THROW(QelGame::add_d_r1_r2_r3_info(other), support::ValueError);
+  EXPECT_EQ(test_rig::thrown_message([&] { QelGame::add_d_r1_r2_r3_info(other); }),
+            "Gene R2 of 'profession' names no member");
 }
 
 TEST(GameFormulas, ProfessionStatsAndClassRank) {

@@ -3,6 +3,7 @@
 #include "game/qel_ambrel/game_data_files.hpp"
 #include "game/qel_ambrel/gene_encoder.hpp"
 #include "qel_ambrel/game_data.hpp"
+#include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -205,7 +206,8 @@ TEST(HeroStatDetails, ErrorsLeaveEarlierKeys) {
   EXPECT_TRUE(hero.contains("prof_stat2_color"));
 
   ordered_json no_profession = hero_record(HeroShape{10, 0, 100, {}, {1, 0, 0, 0}});
-  EXPECT_THROW(qel::add_stat_details(no_profession), support::ValueError);
+  EXPECT_EQ(test_rig::thrown_message([&] { qel::add_stat_details(no_profession); }),
+            "Invalid Profession: None");
 
   ordered_json no_level{{"rarity", 0}};
   try {

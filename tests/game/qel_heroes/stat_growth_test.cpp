@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -134,7 +135,7 @@ TEST(StatGrowth, PrimaryComparison) {
   for (const auto& [title, blue_gene, strength, expected, base_stats, stone_stats] : cases) {
     ordered_json hero = growth_record(0, 1, blue_gene);
     hero["strengthGrowthP"] = strength;
-    const auto found = qel::compare_stat_growth(hero, true);
+    const auto found = qel::find_stat_growth_boosts(hero, true);
     ASSERT_EQ(found.size(), StatEnum::count) << title;
     for (const auto& [stat, boosts] : found) {
       if (stat == StatEnum::Strength) {
@@ -153,12 +154,33 @@ TEST(StatGrowth, PrimaryComparison) {
 TEST(StatGrowth, SecondaryComparisonLeavesBaseStatPoints) {
   ordered_json hero = growth_record(0, 1, 8);  // Knight sub-class: Strength 17.5
   hero["strengthGrowthS"] = 38.5;
-  const auto found = qel::compare_stat_growth(hero, false);
+  const auto found = qel::find_stat_growth_boosts(hero, false);
   EXPECT_EQ(entries_of(found.at(StatEnum::Strength)),
             (Entries{{GrowthBoostSource::GreaterStone, 21.0}}));
   EXPECT_EQ(entries_of(found.at(StatEnum::Luck)), (Entries{{GrowthBoostSource::BlueGene, 4.0}}));
   EXPECT_EQ(hero["_stone_boost_stats"], 21.0);
   EXPECT_EQ(hero["_stone_boost_base_stats"], 0);
+}
+
+TEST(StatGrowth, ComparisonGivesWordsWhenRawElsePairs) {
+  // 16 over the Warrior's Strength base: every stone and 1 of tears; the blue gene on Dexterity.
+  const std::vector<std::tuple<bool, ordered_json, ordered_json>> cases = {
+      {true, R"(["greater", "regular", "lesser", "tears"])"_json, R"(["blue"])"_json},
+      {false,
+       R"([["Greater Enhancement Stone", 7.0], ["Regular Enhancement Stone", 5.0],
+           ["Lesser Enhancement Stone", 3.0], ["Gaia's Tears", 1.0]])"_json,
+       R"([["Blue Stat Gene", 2.0]])"_json},
+  };
+  for (const auto& [raw, strength, dexterity] : cases) {
+    ordered_json hero = growth_record(0, 1, 14);
+    hero["strengthGrowthP"] = 91.0;
+    const qel::StatGrowthEntries found = qel::compare_stat_growth(hero, true, raw);
+    ASSERT_EQ(found.size(), StatEnum::count) << raw;
+    EXPECT_EQ(found.at(StatEnum::Strength), strength) << raw;
+    EXPECT_EQ(found.at(StatEnum::Dexterity), dexterity) << raw;
+    EXPECT_EQ(found.at(StatEnum::Luck), ordered_json::array()) << raw;
+    EXPECT_EQ(hero["_stone_boost_base_stats"], 4) << raw;  // the last stone, lesser: 3 + 1
+  }
 }
 
 TEST(StatGrowth, StoredInTheRecordByLabel) {
@@ -185,16 +207,16 @@ TEST(StatGrowth, StoredInTheRecordByLabel) {
 
 TEST(StatGrowth, ComparisonErrors) {
   ordered_json no_class = growth_record(12, 1, 0);  // 12 names no class
-  EXPECT_EQ(
-      thrown_message<support::KeyError>([&] { (void)qel::compare_stat_growth(no_class, true); }),
-      "The dominant 'class' gene names no class");
+  EXPECT_EQ(thrown_message<support::KeyError>(
+                [&] { (void)qel::compare_stat_growth(no_class, true, false); }),
+            "The dominant 'class' gene names no class");
 
   ordered_json missing = growth_record(0, 1, 2);  // blue gene Agility
   missing["strengthGrowthP"] = 82.0;
   missing.erase("luckGrowthP");
-  EXPECT_EQ(
-      thrown_message<support::KeyError>([&] { (void)qel::compare_stat_growth(missing, true); }),
-      "Hero record has no 'luckGrowthP'");
+  EXPECT_EQ(thrown_message<support::KeyError>(
+                [&] { (void)qel::compare_stat_growth(missing, true, true); }),
+            "Hero record has no 'luckGrowthP'");
   // Strength came first: its stone stays recorded.
   EXPECT_EQ(missing["_stone_boost_base_stats"], 8);
 }

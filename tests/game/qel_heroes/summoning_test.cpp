@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -173,6 +174,12 @@ TEST(SummoningCost, ByGeneration) {
   }
 }
 
+TEST(SummoningCost, SampleOutputOfTheGameDataModule) {
+  std::ostringstream out;
+  qel::print_summon_cost_demo(out);
+  EXPECT_EQ(out.str(), "30\n");
+}
+
 TEST(SummonDetails, OutcomesByCategory) {
   const ordered_json warrior = summoning_hero(4, true, {{kStatBoost1, {0, 0, 0, 0}}});
   const ordered_json knight = summoning_hero(
@@ -290,6 +297,14 @@ TEST(SummoningTables, HandMadeDetails) {
   details["class"] = R"([["Warrior", 75.0], [null, 25.0]])"_json;
   EXPECT_EQ(thrown_message([&] { (void)qel::format_summoning_data(details, true); }),
             "A 'class' outcome of the summoning names no member");
+  // Outcomes that are no [name, percentage] pair fail the same way, whatever the table.
+  for (const char* outcomes : {R"([["x"]])", R"(["x"])", R"([["x", "50.0"]])"}) {
+    details["class"] = R"([["Warrior", 100.0]])"_json;
+    details["element"] = ordered_json::parse(outcomes);
+    EXPECT_EQ(thrown_message([&] { (void)qel::format_summoning_data(details, true); }),
+              "A 'element' outcome of the summoning is not a [name, percentage] pair")
+        << outcomes;
+  }
 }
 
 }  // namespace

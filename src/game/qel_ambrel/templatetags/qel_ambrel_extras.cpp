@@ -1,6 +1,7 @@
 #include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
 
 #include "support/errors.hpp"
+#include "support/html.hpp"
 #include "support/json.hpp"
 #include "support/pytext.hpp"
 
@@ -159,31 +160,7 @@ TemplateValue call_tag(std::string_view name, const TemplateValue& arguments,
   return entry_named(tag_library(), "tag", name).call(arguments, keywords);
 }
 
-std::string render_html(const TemplateValue& value) {
-  std::string escaped;
-  for (const char c : text_of(value)) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#x27;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
+std::string render_html(const TemplateValue& value) { return support::html_escape(text_of(value)); }
 
 }  // namespace templatetags
 

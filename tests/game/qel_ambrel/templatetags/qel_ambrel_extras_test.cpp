@@ -1,6 +1,8 @@
 #include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
 
+#include "game/qel_ambrel/gene_encoder.hpp"
 #include "game/qel_ambrel/templatetags/filter_cases.hpp"
+#include "qel_ambrel/game_data.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,18 @@ TEST(TemplateLibrary, PagesInsertResultsHtmlEscaped) {
   EXPECT_EQ(render_html(apply_filter("get_item", json("{}"), &with_default)),
             "&lt;b onmouseover=x&gt;");
   EXPECT_EQ(render_html(json(R"({"a": "<i>"})")), "{&#x27;a&#x27;: &#x27;&lt;i&gt;&#x27;}");
+  // A gene label comes out of the record as the tables give it and is escaped on insertion.
+  std::array<qel::test::TraitGenes, 12> visuals{};
+  visuals[2] = {11, 0, 0, 0};  // backAppendage
+  const auto hero = qel::QelGame::parse_visual_genes(qel::test::encode_genes(visuals));
+  const auto key = json(R"("backAppendage")");
+  const auto first = json("0");
+  const auto label = apply_filter("list_index", apply_filter("get_item", hero, &key), &first);
+  EXPECT_EQ(label, "(B12) Traveler's Pack");
+  EXPECT_EQ(render_html(label), "(B12) Traveler&#x27;s Pack");
+  const auto suffix = json(R"(" & more")");
+  EXPECT_EQ(render_html(apply_filter("str_append", label, &suffix)),
+            "(B12) Traveler&#x27;s Pack &amp; more");
   EXPECT_EQ(render_html(json("null")), "None");
   EXPECT_EQ(render_html(json("3.0")), "3.0");
 }
