@@ -2,6 +2,7 @@
 /// The token catalog: every currency and game item with its label, symbol, category,
 /// denominator and picture, and the run-time descriptions built beside it.
 
+#include <array>
 #include <compare>
 #include <concepts>
 #include <cstddef>
@@ -21,26 +22,27 @@
 #include "eth/address.hpp"
 #include "eth/uint256.hpp"
 #include "qel_market/text_formatter.hpp"
+#include "support/enum_list.hpp"
 
 namespace qel {
 
 /// Kind of token. `Other` marks run-time descriptions of contracts outside the catalog,
 /// `LP` liquidity-pool tokens; no catalog member uses either.
-enum class TokenCategory : std::uint8_t {
-  Currency,
-  Gardening,
-  Fishing,
-  Foraging,
-  Mining,
-  Rune,
-  Potion,
-  Stone,
-  Crystal,
-  Egg,
-  Pet,
-  Other,
-  LP,
-};
+#define QEL_TOKEN_CATEGORY_MEMBERS(X) \
+  X(Currency)                         \
+  X(Gardening)                        \
+  X(Fishing)                          \
+  X(Foraging)                         \
+  X(Mining)                           \
+  X(Rune)                             \
+  X(Potion)                           \
+  X(Stone)                            \
+  X(Crystal)                          \
+  X(Egg)                              \
+  X(Pet)                              \
+  X(Other)                            \
+  X(LP)
+enum class TokenCategory : std::uint8_t { QEL_TOKEN_CATEGORY_MEMBERS(QEL_ENUMERATOR) };
 
 /// The category's value, which is its own name ("Currency").
 [[nodiscard]] std::string_view name(TokenCategory category) noexcept;
@@ -206,123 +208,136 @@ struct TokenUtility {
   [[nodiscard]] std::string text() const;
 };
 
+/// The catalog's members in declaration order: one list, from which the members, their
+/// numbers and their names are all expanded (the rows of the catalog follow it, checked).
+#define QEL_TOKEN_MEMBERS(X) \
+  X(WKlay)                   \
+  X(Jewel)                   \
+  X(WJewel)                  \
+  X(Jade)                    \
+  X(Crystal)                 \
+  X(oUSDT)                   \
+  X(USDC)                    \
+  X(Gold)                    \
+  X(Shimmerskin)             \
+  X(Ambertaffy)              \
+  X(Milkweed)                \
+  X(Darkweed)                \
+  X(Spiderfruit)             \
+  X(Bluestem)                \
+  X(Ironscale)               \
+  X(Lanterneye)              \
+  X(Rockroot)                \
+  X(Goldvein)                \
+  X(Silverfin)               \
+  X(SwiftThistle)            \
+  X(Sailfish)                \
+  X(Redgill)                 \
+  X(Redleaf)                 \
+  X(Bloater)                 \
+  X(Ragweed)                 \
+  X(KingPincer)              \
+  X(ShaggyCaps)              \
+  X(SkunkShade)              \
+  X(ThreeEyedEel)            \
+  X(Knaproot)                \
+  X(SpeckleTail)             \
+  X(FrostBloater)            \
+  X(FrostDrum)               \
+  X(GaiasTears)              \
+  X(ShvasRune)               \
+  X(MokshaRune)              \
+  X(GoldPetEgg)              \
+  X(BluePetEgg)              \
+  X(GreyPetEgg)              \
+  X(GreenPetEgg)             \
+  X(YellowPetEgg)            \
+  X(RegularPetTreat)         \
+  X(PremiumPetTreat)         \
+  X(StaminaVial)             \
+  X(HealthVial)              \
+  X(ManaVial)                \
+  X(AntiPoisonPotion)        \
+  X(AntiBlindingPotion)      \
+  X(MagicResistancePotion)   \
+  X(ToughnessPotion)         \
+  X(FullHealthPotion)        \
+  X(FullManaPotion)          \
+  X(SwiftnessPotion)         \
+  X(LesserMightCrystal)      \
+  X(LesserFinesseCrystal)    \
+  X(LesserSwiftnessCrystal)  \
+  X(LesserVigorCrystal)      \
+  X(LesserFortitudeCrystal)  \
+  X(LesserWitCrystal)        \
+  X(LesserInsightCrystal)    \
+  X(LesserFortuneCrystal)    \
+  X(LesserChaosCrystal)      \
+  X(LesserAtonementCrystal)  \
+  X(MightCrystal)            \
+  X(FinesseCrystal)          \
+  X(SwiftnessCrystal)        \
+  X(VigorCrystal)            \
+  X(FortitudeCrystal)        \
+  X(WitCrystal)              \
+  X(InsightCrystal)          \
+  X(FortuneCrystal)          \
+  X(ChaosCrystal)            \
+  X(AtonementCrystal)        \
+  X(GreaterMightCrystal)     \
+  X(GreaterFinesseCrystal)   \
+  X(GreaterSwiftnessCrystal) \
+  X(GreaterVigorCrystal)     \
+  X(GreaterFortitudeCrystal) \
+  X(GreaterWitCrystal)       \
+  X(GreaterInsightCrystal)   \
+  X(GreaterFortuneCrystal)   \
+  X(GreaterChaosCrystal)     \
+  X(GreaterAtonementCrystal) \
+  X(LesserMightStone)        \
+  X(LesserFinesseStone)      \
+  X(LesserSwiftnessStone)    \
+  X(LesserVigorStone)        \
+  X(LesserFortitudeStone)    \
+  X(LesserWitStone)          \
+  X(LesserInsightStone)      \
+  X(LesserFortuneStone)      \
+  X(LesserChaosStone)        \
+  X(MightStone)              \
+  X(FinesseStone)            \
+  X(SwiftnessStone)          \
+  X(VigorStone)              \
+  X(FortitudeStone)          \
+  X(WitStone)                \
+  X(InsightStone)            \
+  X(FortuneStone)            \
+  X(ChaosStone)              \
+  X(GreaterMightStone)       \
+  X(GreaterFinesseStone)     \
+  X(GreaterSwiftnessStone)   \
+  X(GreaterVigorStone)       \
+  X(GreaterFortitudeStone)   \
+  X(GreaterWitStone)         \
+  X(GreaterInsightStone)     \
+  X(GreaterFortuneStone)     \
+  X(GreaterChaosStone)
+
+namespace detail {
+enum class TokenIndex : std::uint8_t { QEL_TOKEN_MEMBERS(QEL_ENUMERATOR) };
+inline constexpr auto kTokenNames =
+    std::to_array<std::string_view>({QEL_TOKEN_MEMBERS(QEL_MEMBER_NAME)});
+}  // namespace detail
+
 /// A member of the catalog. The member name is the token's name in configuration keys,
 /// reward maps and look-ups by name; every member carries one shared `TokenInfo`. Members
 /// iterate in declaration order (`Token::all()`).
 class Token {
  public:
-  static constexpr std::size_t kCount = 110;
+  static constexpr std::size_t kCount = detail::kTokenNames.size();
 
-  static const Token WKlay;
-  static const Token Jewel;
-  static const Token WJewel;
-  static const Token Jade;
-  static const Token Crystal;
-  static const Token oUSDT;
-  static const Token USDC;
-  static const Token Gold;
-  static const Token Shimmerskin;
-  static const Token Ambertaffy;
-  static const Token Milkweed;
-  static const Token Darkweed;
-  static const Token Spiderfruit;
-  static const Token Bluestem;
-  static const Token Ironscale;
-  static const Token Lanterneye;
-  static const Token Rockroot;
-  static const Token Goldvein;
-  static const Token Silverfin;
-  static const Token SwiftThistle;
-  static const Token Sailfish;
-  static const Token Redgill;
-  static const Token Redleaf;
-  static const Token Bloater;
-  static const Token Ragweed;
-  static const Token KingPincer;
-  static const Token ShaggyCaps;
-  static const Token SkunkShade;
-  static const Token ThreeEyedEel;
-  static const Token Knaproot;
-  static const Token SpeckleTail;
-  static const Token FrostBloater;
-  static const Token FrostDrum;
-  static const Token GaiasTears;
-  static const Token ShvasRune;
-  static const Token MokshaRune;
-  static const Token GoldPetEgg;
-  static const Token BluePetEgg;
-  static const Token GreyPetEgg;
-  static const Token GreenPetEgg;
-  static const Token YellowPetEgg;
-  static const Token RegularPetTreat;
-  static const Token PremiumPetTreat;
-  static const Token StaminaVial;
-  static const Token HealthVial;
-  static const Token ManaVial;
-  static const Token AntiPoisonPotion;
-  static const Token AntiBlindingPotion;
-  static const Token MagicResistancePotion;
-  static const Token ToughnessPotion;
-  static const Token FullHealthPotion;
-  static const Token FullManaPotion;
-  static const Token SwiftnessPotion;
-  static const Token LesserMightCrystal;
-  static const Token LesserFinesseCrystal;
-  static const Token LesserSwiftnessCrystal;
-  static const Token LesserVigorCrystal;
-  static const Token LesserFortitudeCrystal;
-  static const Token LesserWitCrystal;
-  static const Token LesserInsightCrystal;
-  static const Token LesserFortuneCrystal;
-  static const Token LesserChaosCrystal;
-  static const Token LesserAtonementCrystal;
-  static const Token MightCrystal;
-  static const Token FinesseCrystal;
-  static const Token SwiftnessCrystal;
-  static const Token VigorCrystal;
-  static const Token FortitudeCrystal;
-  static const Token WitCrystal;
-  static const Token InsightCrystal;
-  static const Token FortuneCrystal;
-  static const Token ChaosCrystal;
-  static const Token AtonementCrystal;
-  static const Token GreaterMightCrystal;
-  static const Token GreaterFinesseCrystal;
-  static const Token GreaterSwiftnessCrystal;
-  static const Token GreaterVigorCrystal;
-  static const Token GreaterFortitudeCrystal;
-  static const Token GreaterWitCrystal;
-  static const Token GreaterInsightCrystal;
-  static const Token GreaterFortuneCrystal;
-  static const Token GreaterChaosCrystal;
-  static const Token GreaterAtonementCrystal;
-  static const Token LesserMightStone;
-  static const Token LesserFinesseStone;
-  static const Token LesserSwiftnessStone;
-  static const Token LesserVigorStone;
-  static const Token LesserFortitudeStone;
-  static const Token LesserWitStone;
-  static const Token LesserInsightStone;
-  static const Token LesserFortuneStone;
-  static const Token LesserChaosStone;
-  static const Token MightStone;
-  static const Token FinesseStone;
-  static const Token SwiftnessStone;
-  static const Token VigorStone;
-  static const Token FortitudeStone;
-  static const Token WitStone;
-  static const Token InsightStone;
-  static const Token FortuneStone;
-  static const Token ChaosStone;
-  static const Token GreaterMightStone;
-  static const Token GreaterFinesseStone;
-  static const Token GreaterSwiftnessStone;
-  static const Token GreaterVigorStone;
-  static const Token GreaterFortitudeStone;
-  static const Token GreaterWitStone;
-  static const Token GreaterInsightStone;
-  static const Token GreaterFortuneStone;
-  static const Token GreaterChaosStone;
+#define QEL_DECLARE_TOKEN(member) static const Token member;
+  QEL_TOKEN_MEMBERS(QEL_DECLARE_TOKEN)
+#undef QEL_DECLARE_TOKEN
 
   /// The member's position in declaration order.
   [[nodiscard]] constexpr std::uint8_t index() const noexcept { return index_; }
@@ -367,116 +382,10 @@ class Token {
   std::uint8_t index_;
 };
 
-inline constexpr Token Token::WKlay{0};
-inline constexpr Token Token::Jewel{1};
-inline constexpr Token Token::WJewel{2};
-inline constexpr Token Token::Jade{3};
-inline constexpr Token Token::Crystal{4};
-inline constexpr Token Token::oUSDT{5};
-inline constexpr Token Token::USDC{6};
-inline constexpr Token Token::Gold{7};
-inline constexpr Token Token::Shimmerskin{8};
-inline constexpr Token Token::Ambertaffy{9};
-inline constexpr Token Token::Milkweed{10};
-inline constexpr Token Token::Darkweed{11};
-inline constexpr Token Token::Spiderfruit{12};
-inline constexpr Token Token::Bluestem{13};
-inline constexpr Token Token::Ironscale{14};
-inline constexpr Token Token::Lanterneye{15};
-inline constexpr Token Token::Rockroot{16};
-inline constexpr Token Token::Goldvein{17};
-inline constexpr Token Token::Silverfin{18};
-inline constexpr Token Token::SwiftThistle{19};
-inline constexpr Token Token::Sailfish{20};
-inline constexpr Token Token::Redgill{21};
-inline constexpr Token Token::Redleaf{22};
-inline constexpr Token Token::Bloater{23};
-inline constexpr Token Token::Ragweed{24};
-inline constexpr Token Token::KingPincer{25};
-inline constexpr Token Token::ShaggyCaps{26};
-inline constexpr Token Token::SkunkShade{27};
-inline constexpr Token Token::ThreeEyedEel{28};
-inline constexpr Token Token::Knaproot{29};
-inline constexpr Token Token::SpeckleTail{30};
-inline constexpr Token Token::FrostBloater{31};
-inline constexpr Token Token::FrostDrum{32};
-inline constexpr Token Token::GaiasTears{33};
-inline constexpr Token Token::ShvasRune{34};
-inline constexpr Token Token::MokshaRune{35};
-inline constexpr Token Token::GoldPetEgg{36};
-inline constexpr Token Token::BluePetEgg{37};
-inline constexpr Token Token::GreyPetEgg{38};
-inline constexpr Token Token::GreenPetEgg{39};
-inline constexpr Token Token::YellowPetEgg{40};
-inline constexpr Token Token::RegularPetTreat{41};
-inline constexpr Token Token::PremiumPetTreat{42};
-inline constexpr Token Token::StaminaVial{43};
-inline constexpr Token Token::HealthVial{44};
-inline constexpr Token Token::ManaVial{45};
-inline constexpr Token Token::AntiPoisonPotion{46};
-inline constexpr Token Token::AntiBlindingPotion{47};
-inline constexpr Token Token::MagicResistancePotion{48};
-inline constexpr Token Token::ToughnessPotion{49};
-inline constexpr Token Token::FullHealthPotion{50};
-inline constexpr Token Token::FullManaPotion{51};
-inline constexpr Token Token::SwiftnessPotion{52};
-inline constexpr Token Token::LesserMightCrystal{53};
-inline constexpr Token Token::LesserFinesseCrystal{54};
-inline constexpr Token Token::LesserSwiftnessCrystal{55};
-inline constexpr Token Token::LesserVigorCrystal{56};
-inline constexpr Token Token::LesserFortitudeCrystal{57};
-inline constexpr Token Token::LesserWitCrystal{58};
-inline constexpr Token Token::LesserInsightCrystal{59};
-inline constexpr Token Token::LesserFortuneCrystal{60};
-inline constexpr Token Token::LesserChaosCrystal{61};
-inline constexpr Token Token::LesserAtonementCrystal{62};
-inline constexpr Token Token::MightCrystal{63};
-inline constexpr Token Token::FinesseCrystal{64};
-inline constexpr Token Token::SwiftnessCrystal{65};
-inline constexpr Token Token::VigorCrystal{66};
-inline constexpr Token Token::FortitudeCrystal{67};
-inline constexpr Token Token::WitCrystal{68};
-inline constexpr Token Token::InsightCrystal{69};
-inline constexpr Token Token::FortuneCrystal{70};
-inline constexpr Token Token::ChaosCrystal{71};
-inline constexpr Token Token::AtonementCrystal{72};
-inline constexpr Token Token::GreaterMightCrystal{73};
-inline constexpr Token Token::GreaterFinesseCrystal{74};
-inline constexpr Token Token::GreaterSwiftnessCrystal{75};
-inline constexpr Token Token::GreaterVigorCrystal{76};
-inline constexpr Token Token::GreaterFortitudeCrystal{77};
-inline constexpr Token Token::GreaterWitCrystal{78};
-inline constexpr Token Token::GreaterInsightCrystal{79};
-inline constexpr Token Token::GreaterFortuneCrystal{80};
-inline constexpr Token Token::GreaterChaosCrystal{81};
-inline constexpr Token Token::GreaterAtonementCrystal{82};
-inline constexpr Token Token::LesserMightStone{83};
-inline constexpr Token Token::LesserFinesseStone{84};
-inline constexpr Token Token::LesserSwiftnessStone{85};
-inline constexpr Token Token::LesserVigorStone{86};
-inline constexpr Token Token::LesserFortitudeStone{87};
-inline constexpr Token Token::LesserWitStone{88};
-inline constexpr Token Token::LesserInsightStone{89};
-inline constexpr Token Token::LesserFortuneStone{90};
-inline constexpr Token Token::LesserChaosStone{91};
-inline constexpr Token Token::MightStone{92};
-inline constexpr Token Token::FinesseStone{93};
-inline constexpr Token Token::SwiftnessStone{94};
-inline constexpr Token Token::VigorStone{95};
-inline constexpr Token Token::FortitudeStone{96};
-inline constexpr Token Token::WitStone{97};
-inline constexpr Token Token::InsightStone{98};
-inline constexpr Token Token::FortuneStone{99};
-inline constexpr Token Token::ChaosStone{100};
-inline constexpr Token Token::GreaterMightStone{101};
-inline constexpr Token Token::GreaterFinesseStone{102};
-inline constexpr Token Token::GreaterSwiftnessStone{103};
-inline constexpr Token Token::GreaterVigorStone{104};
-inline constexpr Token Token::GreaterFortitudeStone{105};
-inline constexpr Token Token::GreaterWitStone{106};
-inline constexpr Token Token::GreaterInsightStone{107};
-inline constexpr Token Token::GreaterFortuneStone{108};
-inline constexpr Token Token::GreaterChaosStone{109};
+#define QEL_DEFINE_TOKEN(member) \
+  inline constexpr Token Token::member{static_cast<std::uint8_t>(detail::TokenIndex::member)};
+QEL_TOKEN_MEMBERS(QEL_DEFINE_TOKEN)
+#undef QEL_DEFINE_TOKEN
 
 /// Class-level look-ups over the catalog; the tables are built once, on first use.
 class Tokens {

@@ -3,6 +3,7 @@
 
 #include "qel_ambrel/game_types.hpp"
 #include "qel_ambrel/table_enum.hpp"
+#include "support/enum_list.hpp"
 
 #include <array>
 #include <cstdint>
@@ -38,172 +39,189 @@ class NumberedEnum : public TableEnum<Derived, Rows> {
   using TableEnum<Derived, Rows>::TableEnum;
 };
 
-inline constexpr std::array kWeaponTypeRows{
-    NamedValueRow{"NoWeapon", 0},        NamedValueRow{"OneHandedAxe", 1},
-    NamedValueRow{"TwoHandedAxe", 2},    NamedValueRow{"Bow", 3},
-    NamedValueRow{"Dagger", 4},          NamedValueRow{"Gloves", 5},
-    NamedValueRow{"OneHandedMace", 6},   NamedValueRow{"TwoHandedMace", 7},
-    NamedValueRow{"OneHandedSpear", 8},  NamedValueRow{"TwoHandedSpear", 9},
-    NamedValueRow{"Staff", 10},          NamedValueRow{"OneHandedSword", 11},
-    NamedValueRow{"TwoHandedSword", 12}, NamedValueRow{"Wand", 13},
-};
+// Each enumeration is one list, `X(Member, value)`, in declaration order, expanded into both
+// its rows and its class's `Value` enumerators.
 
-inline constexpr std::array kArmorTypeRows{
-    NamedValueRow{"NoArmor", 0},
-    NamedValueRow{"Light", 1},
-    NamedValueRow{"Medium", 2},
-    NamedValueRow{"Heavy", 3},
-};
+#define QEL_WEAPON_TYPE_MEMBERS(X) \
+  X(NoWeapon, 0)                   \
+  X(OneHandedAxe, 1)               \
+  X(TwoHandedAxe, 2)               \
+  X(Bow, 3)                        \
+  X(Dagger, 4)                     \
+  X(Gloves, 5)                     \
+  X(OneHandedMace, 6)              \
+  X(TwoHandedMace, 7)              \
+  X(OneHandedSpear, 8)             \
+  X(TwoHandedSpear, 9)             \
+  X(Staff, 10)                     \
+  X(OneHandedSword, 11)            \
+  X(TwoHandedSword, 12)            \
+  X(Wand, 13)
+inline constexpr auto kWeaponTypeRows =
+    std::to_array<NamedValueRow>({QEL_WEAPON_TYPE_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kAccessoryTypeRows{
-    NamedValueRow{"NoAccessory", 0},
-    NamedValueRow{"Accessory", 1},
-    NamedValueRow{"Shield", 2},
-    NamedValueRow{"Focus", 3},
-};
+#define QEL_ARMOR_TYPE_MEMBERS(X) \
+  X(NoArmor, 0)                   \
+  X(Light, 1)                     \
+  X(Medium, 2)                    \
+  X(Heavy, 3)
+inline constexpr auto kArmorTypeRows =
+    std::to_array<NamedValueRow>({QEL_ARMOR_TYPE_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kWeaponBonusRows{
-    NamedValueRow{"NoBonus", 0},
-    NamedValueRow{"BanishOnHit", 1},
-    NamedValueRow{"BleedOnHit", 2},
-    NamedValueRow{"BlindOnHit", 3},
-    NamedValueRow{"BurnOnHit", 4},
-    NamedValueRow{"ChillOnHit", 5},
-    NamedValueRow{"ConfuseOnHit", 6},
-    NamedValueRow{"DazeOnHit", 7},
-    NamedValueRow{"DisarmOnHit", 8},
-    NamedValueRow{"FearOnHit", 9},
-    NamedValueRow{"IntimidateOnHit", 10},
-    NamedValueRow{"PoisonOnHit", 11},
-    NamedValueRow{"PullOnHit", 12},
-    NamedValueRow{"PushOnHit", 13},
-    NamedValueRow{"SilenceOnHit", 14},
-    NamedValueRow{"SleepOnHit", 15},
-    NamedValueRow{"SlowOnHit", 16},
-    NamedValueRow{"StunOnHit", 17},
-    NamedValueRow{"TauntHit", 18},
-    NamedValueRow{"BasicAttackDazeOnChanneler", 19},
-    NamedValueRow{"IncreaseBlock", 20},
-    NamedValueRow{"IncreaseSpellBlock", 21},
-    NamedValueRow{"IncreaseCritHitDamageMultiplier", 22},
-    NamedValueRow{"IncreaseCritHitChance", 23},
-    NamedValueRow{"CritGainsLifesteal", 24},
-    NamedValueRow{"GainPierce", 25},
-    NamedValueRow{"IncreaseBlockDamageReduction", 26},
-    NamedValueRow{"IncreaseSpellBlockDamageReduction", 27},
-    NamedValueRow{"IncreaseMagicDamageReduceHealingPotency", 28},
-    NamedValueRow{"IncreaseHealingPotencyReduceMagicDamage", 29},
-    NamedValueRow{"DecreasePhysicalAndMagicalDefense", 30},
-};
+#define QEL_ACCESSORY_TYPE_MEMBERS(X) \
+  X(NoAccessory, 0)                   \
+  X(Accessory, 1)                     \
+  X(Shield, 2)                        \
+  X(Focus, 3)
+inline constexpr auto kAccessoryTypeRows =
+    std::to_array<NamedValueRow>({QEL_ACCESSORY_TYPE_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kArmorBonusRows{
-    NamedValueRow{"NoBonus", 0},
-    NamedValueRow{"IncreaseBlock", 1},
-    NamedValueRow{"IncreaseSpellBlock", 2},
-    NamedValueRow{"IncreaseBlockDamageReduction", 3},
-    NamedValueRow{"IncreaseSpellBlockDamageReduction", 4},
-    NamedValueRow{"IncreasePhysicalAccuracy", 5},
-    NamedValueRow{"IncreaseMagicalAccuracy", 6},
-    NamedValueRow{"IncreaseSpeed", 7},
-    NamedValueRow{"IncreaseEvasion", 8},
-    NamedValueRow{"IncreaseStatusEffectResistance", 9},
-    NamedValueRow{"IncreaseBanishResistance", 10},
-    NamedValueRow{"IncreaseBleedResistance", 11},
-    NamedValueRow{"IncreaseBlindResistance", 12},
-    NamedValueRow{"IncreaseBurnResistance", 13},
-    NamedValueRow{"IncreaseChillResistance", 14},
-    NamedValueRow{"IncreaseConfuseResistance", 15},
-    NamedValueRow{"IncreaseDazeResistance", 16},
-    NamedValueRow{"IncreaseDisarmResistance", 17},
-    NamedValueRow{"IncreaseFearResistance", 18},
-    NamedValueRow{"IncreaseIntimidateResistance", 19},
-    NamedValueRow{"IncreasePoisonResistance", 20},
-    NamedValueRow{"IncreasePullResistance", 21},
-    NamedValueRow{"IncreasePushResistance", 22},
-    NamedValueRow{"IncreaseSilenceResistance", 23},
-    NamedValueRow{"IncreaseSleepResistance", 24},
-    NamedValueRow{"IncreaseSlowResistance", 25},
-    NamedValueRow{"IncreaseStunResistance", 26},
-    NamedValueRow{"IncreaseTauntResistance", 27},
-    NamedValueRow{"IncreaseCriticalHitMultiplier", 28},
-    NamedValueRow{"IncreasePhysicalDefense", 29},
-    NamedValueRow{"IncreaseMagicalDefense", 30},
-    NamedValueRow{"DecreasePhysicalAccuracy", 31},
-    NamedValueRow{"DecreaseMagicalAccuracy", 32},
-    NamedValueRow{"IncreasePhysicalDamage", 33},
-    NamedValueRow{"IncreaseMagicalDamage", 34},
-    NamedValueRow{"GainRiposte", 35},
-    NamedValueRow{"DoubleResistWithAnotherBocArmor", 36},
-    NamedValueRow{"DoubleBonusesWhenEquippedWithOffhand", 37},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith1HSword", 38},
-    NamedValueRow{"GainRetaliate1ChanceOnPhysicalDamage", 39},
-    NamedValueRow{"GainInitiativeAfterBlock", 40},
-    NamedValueRow{"IncreaseRecovery", 41},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith2HSword", 42},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith1HAxe", 43},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith2HAxe", 44},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith1HMace", 45},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith2HMace", 46},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith1HSpear", 47},
-    NamedValueRow{"DoubleBonusesWhenEquippedWith2HSpear", 48},
-    NamedValueRow{"DoubleBonusesWhenEquippedWithWand", 49},
-    NamedValueRow{"DoubleBonusesWhenEquippedWithStaff", 50},
-    NamedValueRow{"DoubleBonusesWhenEquippedWithGloves", 51},
-    NamedValueRow{"DoubleBonusesWhenEquippedWithBow", 52},
-    NamedValueRow{"DoubleBonusesWhenEquippedWithDagger", 53},
-    NamedValueRow{"DecreaseSpeed", 54},
-};
+#define QEL_WEAPON_BONUS_MEMBERS(X)              \
+  X(NoBonus, 0)                                  \
+  X(BanishOnHit, 1)                              \
+  X(BleedOnHit, 2)                               \
+  X(BlindOnHit, 3)                               \
+  X(BurnOnHit, 4)                                \
+  X(ChillOnHit, 5)                               \
+  X(ConfuseOnHit, 6)                             \
+  X(DazeOnHit, 7)                                \
+  X(DisarmOnHit, 8)                              \
+  X(FearOnHit, 9)                                \
+  X(IntimidateOnHit, 10)                         \
+  X(PoisonOnHit, 11)                             \
+  X(PullOnHit, 12)                               \
+  X(PushOnHit, 13)                               \
+  X(SilenceOnHit, 14)                            \
+  X(SleepOnHit, 15)                              \
+  X(SlowOnHit, 16)                               \
+  X(StunOnHit, 17)                               \
+  X(TauntHit, 18)                                \
+  X(BasicAttackDazeOnChanneler, 19)              \
+  X(IncreaseBlock, 20)                           \
+  X(IncreaseSpellBlock, 21)                      \
+  X(IncreaseCritHitDamageMultiplier, 22)         \
+  X(IncreaseCritHitChance, 23)                   \
+  X(CritGainsLifesteal, 24)                      \
+  X(GainPierce, 25)                              \
+  X(IncreaseBlockDamageReduction, 26)            \
+  X(IncreaseSpellBlockDamageReduction, 27)       \
+  X(IncreaseMagicDamageReduceHealingPotency, 28) \
+  X(IncreaseHealingPotencyReduceMagicDamage, 29) \
+  X(DecreasePhysicalAndMagicalDefense, 30)
+inline constexpr auto kWeaponBonusRows =
+    std::to_array<NamedValueRow>({QEL_WEAPON_BONUS_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kAccessoryBonusRows{
-    NamedValueRow{"NoBonus", 0},
-    NamedValueRow{"IncreasePhysicalAccuracy", 1},
-    NamedValueRow{"IncreaseMagicalAccuracy", 2},
-    NamedValueRow{"IncreaseBlock", 3},
-    NamedValueRow{"IncreaseSpellBlock", 4},
-    NamedValueRow{"IncreaseSpeed", 5},
-    NamedValueRow{"IncreaseEvasion", 6},
-    NamedValueRow{"IncreaseStatusEffectResistance", 7},
-    NamedValueRow{"IncreaseBanishResistance", 8},
-    NamedValueRow{"IncreaseBleedResistance", 9},
-    NamedValueRow{"IncreaseBlindResistance", 10},
-    NamedValueRow{"IncreaseBurnResistance", 11},
-    NamedValueRow{"IncreaseChillResistance", 12},
-    NamedValueRow{"IncreaseConfuseResistance", 13},
-    NamedValueRow{"IncreaseDazeResistance", 14},
-    NamedValueRow{"IncreaseDisarmResistance", 15},
-    NamedValueRow{"IncreaseFearResistance", 16},
-    NamedValueRow{"IncreaseIntimidateResistance", 17},
-    NamedValueRow{"IncreasePoisonResistance", 18},
-    NamedValueRow{"IncreasePullResistance", 19},
-    NamedValueRow{"IncreasePushResistance", 20},
-    NamedValueRow{"IncreaseSilenceResistance", 21},
-    NamedValueRow{"IncreaseSleepResistance", 22},
-    NamedValueRow{"IncreaseSlowResistance", 23},
-    NamedValueRow{"IncreaseStunResistance", 24},
-    NamedValueRow{"IncreaseTauntResistance", 25},
-    NamedValueRow{"IncreaseCriticalHitMultiplier", 26},
-    NamedValueRow{"IncreasePhysicalDefense", 27},
-    NamedValueRow{"IncreaseMagicalDefense", 28},
-    NamedValueRow{"DecreasePhysicalAccuracy", 29},
-    NamedValueRow{"DecreaseMagicalAccuracy", 30},
-    NamedValueRow{"IncreasePhysicalDamage", 31},
-    NamedValueRow{"IncreaseMagicalDamage", 32},
-    NamedValueRow{"GainRiposte", 33},
-    NamedValueRow{"AddToDuelScore", 230},
-    NamedValueRow{"GainRollAddedToDuelScore", 231},
-    NamedValueRow{"GainChanceForBackgroundMatchDefendingDuelChampion", 232},
-    NamedValueRow{"AddXtoDuelScoreWhenDefendingDuelChampion", 233},
-    NamedValueRow{"GainRollXtoYAddedToDuelScoreWhenDefendingDuelChampion", 234},
-};
+#define QEL_ARMOR_BONUS_MEMBERS(X)            \
+  X(NoBonus, 0)                               \
+  X(IncreaseBlock, 1)                         \
+  X(IncreaseSpellBlock, 2)                    \
+  X(IncreaseBlockDamageReduction, 3)          \
+  X(IncreaseSpellBlockDamageReduction, 4)     \
+  X(IncreasePhysicalAccuracy, 5)              \
+  X(IncreaseMagicalAccuracy, 6)               \
+  X(IncreaseSpeed, 7)                         \
+  X(IncreaseEvasion, 8)                       \
+  X(IncreaseStatusEffectResistance, 9)        \
+  X(IncreaseBanishResistance, 10)             \
+  X(IncreaseBleedResistance, 11)              \
+  X(IncreaseBlindResistance, 12)              \
+  X(IncreaseBurnResistance, 13)               \
+  X(IncreaseChillResistance, 14)              \
+  X(IncreaseConfuseResistance, 15)            \
+  X(IncreaseDazeResistance, 16)               \
+  X(IncreaseDisarmResistance, 17)             \
+  X(IncreaseFearResistance, 18)               \
+  X(IncreaseIntimidateResistance, 19)         \
+  X(IncreasePoisonResistance, 20)             \
+  X(IncreasePullResistance, 21)               \
+  X(IncreasePushResistance, 22)               \
+  X(IncreaseSilenceResistance, 23)            \
+  X(IncreaseSleepResistance, 24)              \
+  X(IncreaseSlowResistance, 25)               \
+  X(IncreaseStunResistance, 26)               \
+  X(IncreaseTauntResistance, 27)              \
+  X(IncreaseCriticalHitMultiplier, 28)        \
+  X(IncreasePhysicalDefense, 29)              \
+  X(IncreaseMagicalDefense, 30)               \
+  X(DecreasePhysicalAccuracy, 31)             \
+  X(DecreaseMagicalAccuracy, 32)              \
+  X(IncreasePhysicalDamage, 33)               \
+  X(IncreaseMagicalDamage, 34)                \
+  X(GainRiposte, 35)                          \
+  X(DoubleResistWithAnotherBocArmor, 36)      \
+  X(DoubleBonusesWhenEquippedWithOffhand, 37) \
+  X(DoubleBonusesWhenEquippedWith1HSword, 38) \
+  X(GainRetaliate1ChanceOnPhysicalDamage, 39) \
+  X(GainInitiativeAfterBlock, 40)             \
+  X(IncreaseRecovery, 41)                     \
+  X(DoubleBonusesWhenEquippedWith2HSword, 42) \
+  X(DoubleBonusesWhenEquippedWith1HAxe, 43)   \
+  X(DoubleBonusesWhenEquippedWith2HAxe, 44)   \
+  X(DoubleBonusesWhenEquippedWith1HMace, 45)  \
+  X(DoubleBonusesWhenEquippedWith2HMace, 46)  \
+  X(DoubleBonusesWhenEquippedWith1HSpear, 47) \
+  X(DoubleBonusesWhenEquippedWith2HSpear, 48) \
+  X(DoubleBonusesWhenEquippedWithWand, 49)    \
+  X(DoubleBonusesWhenEquippedWithStaff, 50)   \
+  X(DoubleBonusesWhenEquippedWithGloves, 51)  \
+  X(DoubleBonusesWhenEquippedWithBow, 52)     \
+  X(DoubleBonusesWhenEquippedWithDagger, 53)  \
+  X(DecreaseSpeed, 54)
+inline constexpr auto kArmorBonusRows =
+    std::to_array<NamedValueRow>({QEL_ARMOR_BONUS_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kOffhandBonusRows{
-    NamedValueRow{"NoBonus", 0},
-    NamedValueRow{"IncreaseBlock", 1},
-    NamedValueRow{"IncreaseBlockDamageReduction", 2},
-    NamedValueRow{"IncreaseSpellBlock", 3},
-    NamedValueRow{"IncreaseSpellBlockDamageReduction", 4},
-    NamedValueRow{"GainRiposte", 5},
-};
+#define QEL_ACCESSORY_BONUS_MEMBERS(X)                      \
+  X(NoBonus, 0)                                             \
+  X(IncreasePhysicalAccuracy, 1)                            \
+  X(IncreaseMagicalAccuracy, 2)                             \
+  X(IncreaseBlock, 3)                                       \
+  X(IncreaseSpellBlock, 4)                                  \
+  X(IncreaseSpeed, 5)                                       \
+  X(IncreaseEvasion, 6)                                     \
+  X(IncreaseStatusEffectResistance, 7)                      \
+  X(IncreaseBanishResistance, 8)                            \
+  X(IncreaseBleedResistance, 9)                             \
+  X(IncreaseBlindResistance, 10)                            \
+  X(IncreaseBurnResistance, 11)                             \
+  X(IncreaseChillResistance, 12)                            \
+  X(IncreaseConfuseResistance, 13)                          \
+  X(IncreaseDazeResistance, 14)                             \
+  X(IncreaseDisarmResistance, 15)                           \
+  X(IncreaseFearResistance, 16)                             \
+  X(IncreaseIntimidateResistance, 17)                       \
+  X(IncreasePoisonResistance, 18)                           \
+  X(IncreasePullResistance, 19)                             \
+  X(IncreasePushResistance, 20)                             \
+  X(IncreaseSilenceResistance, 21)                          \
+  X(IncreaseSleepResistance, 22)                            \
+  X(IncreaseSlowResistance, 23)                             \
+  X(IncreaseStunResistance, 24)                             \
+  X(IncreaseTauntResistance, 25)                            \
+  X(IncreaseCriticalHitMultiplier, 26)                      \
+  X(IncreasePhysicalDefense, 27)                            \
+  X(IncreaseMagicalDefense, 28)                             \
+  X(DecreasePhysicalAccuracy, 29)                           \
+  X(DecreaseMagicalAccuracy, 30)                            \
+  X(IncreasePhysicalDamage, 31)                             \
+  X(IncreaseMagicalDamage, 32)                              \
+  X(GainRiposte, 33)                                        \
+  X(AddToDuelScore, 230)                                    \
+  X(GainRollAddedToDuelScore, 231)                          \
+  X(GainChanceForBackgroundMatchDefendingDuelChampion, 232) \
+  X(AddXtoDuelScoreWhenDefendingDuelChampion, 233)          \
+  X(GainRollXtoYAddedToDuelScoreWhenDefendingDuelChampion, 234)
+inline constexpr auto kAccessoryBonusRows =
+    std::to_array<NamedValueRow>({QEL_ACCESSORY_BONUS_MEMBERS(QEL_NAMED_ROW)});
+
+#define QEL_OFFHAND_BONUS_MEMBERS(X)      \
+  X(NoBonus, 0)                           \
+  X(IncreaseBlock, 1)                     \
+  X(IncreaseBlockDamageReduction, 2)      \
+  X(IncreaseSpellBlock, 3)                \
+  X(IncreaseSpellBlockDamageReduction, 4) \
+  X(GainRiposte, 5)
+inline constexpr auto kOffhandBonusRows =
+    std::to_array<NamedValueRow>({QEL_OFFHAND_BONUS_MEMBERS(QEL_NAMED_ROW)});
 
 }  // namespace detail
 
@@ -213,22 +231,7 @@ namespace QelTypes {
 class WeaponType : public detail::NumberedEnum<WeaponType, detail::kWeaponTypeRows> {
  public:
   static constexpr std::string_view type_name = "WeaponType";
-  enum Value : std::uint8_t {
-    NoWeapon,
-    OneHandedAxe,
-    TwoHandedAxe,
-    Bow,
-    Dagger,
-    Gloves,
-    OneHandedMace,
-    TwoHandedMace,
-    OneHandedSpear,
-    TwoHandedSpear,
-    Staff,
-    OneHandedSword,
-    TwoHandedSword,
-    Wand,
-  };
+  enum Value : std::uint8_t { QEL_WEAPON_TYPE_MEMBERS(QEL_ENUMERATOR) };
   constexpr WeaponType(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
@@ -237,12 +240,7 @@ class WeaponType : public detail::NumberedEnum<WeaponType, detail::kWeaponTypeRo
 class ArmorType : public detail::NumberedEnum<ArmorType, detail::kArmorTypeRows> {
  public:
   static constexpr std::string_view type_name = "ArmorType";
-  enum Value : std::uint8_t {
-    NoArmor,
-    Light,
-    Medium,
-    Heavy,
-  };
+  enum Value : std::uint8_t { QEL_ARMOR_TYPE_MEMBERS(QEL_ENUMERATOR) };
   constexpr ArmorType(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
@@ -251,12 +249,7 @@ class ArmorType : public detail::NumberedEnum<ArmorType, detail::kArmorTypeRows>
 class AccessoryType : public detail::NumberedEnum<AccessoryType, detail::kAccessoryTypeRows> {
  public:
   static constexpr std::string_view type_name = "AccessoryType";
-  enum Value : std::uint8_t {
-    NoAccessory,
-    Accessory,
-    Shield,
-    Focus,
-  };
+  enum Value : std::uint8_t { QEL_ACCESSORY_TYPE_MEMBERS(QEL_ENUMERATOR) };
   constexpr AccessoryType(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
@@ -265,39 +258,7 @@ class AccessoryType : public detail::NumberedEnum<AccessoryType, detail::kAccess
 class WeaponBonus : public detail::NumberedEnum<WeaponBonus, detail::kWeaponBonusRows> {
  public:
   static constexpr std::string_view type_name = "WeaponBonus";
-  enum Value : std::uint8_t {
-    NoBonus,
-    BanishOnHit,
-    BleedOnHit,
-    BlindOnHit,
-    BurnOnHit,
-    ChillOnHit,
-    ConfuseOnHit,
-    DazeOnHit,
-    DisarmOnHit,
-    FearOnHit,
-    IntimidateOnHit,
-    PoisonOnHit,
-    PullOnHit,
-    PushOnHit,
-    SilenceOnHit,
-    SleepOnHit,
-    SlowOnHit,
-    StunOnHit,
-    TauntHit,
-    BasicAttackDazeOnChanneler,
-    IncreaseBlock,
-    IncreaseSpellBlock,
-    IncreaseCritHitDamageMultiplier,
-    IncreaseCritHitChance,
-    CritGainsLifesteal,
-    GainPierce,
-    IncreaseBlockDamageReduction,
-    IncreaseSpellBlockDamageReduction,
-    IncreaseMagicDamageReduceHealingPotency,
-    IncreaseHealingPotencyReduceMagicDamage,
-    DecreasePhysicalAndMagicalDefense,
-  };
+  enum Value : std::uint8_t { QEL_WEAPON_BONUS_MEMBERS(QEL_ENUMERATOR) };
   constexpr WeaponBonus(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
@@ -306,63 +267,7 @@ class WeaponBonus : public detail::NumberedEnum<WeaponBonus, detail::kWeaponBonu
 class ArmorBonus : public detail::NumberedEnum<ArmorBonus, detail::kArmorBonusRows> {
  public:
   static constexpr std::string_view type_name = "ArmorBonus";
-  enum Value : std::uint8_t {
-    NoBonus,
-    IncreaseBlock,
-    IncreaseSpellBlock,
-    IncreaseBlockDamageReduction,
-    IncreaseSpellBlockDamageReduction,
-    IncreasePhysicalAccuracy,
-    IncreaseMagicalAccuracy,
-    IncreaseSpeed,
-    IncreaseEvasion,
-    IncreaseStatusEffectResistance,
-    IncreaseBanishResistance,
-    IncreaseBleedResistance,
-    IncreaseBlindResistance,
-    IncreaseBurnResistance,
-    IncreaseChillResistance,
-    IncreaseConfuseResistance,
-    IncreaseDazeResistance,
-    IncreaseDisarmResistance,
-    IncreaseFearResistance,
-    IncreaseIntimidateResistance,
-    IncreasePoisonResistance,
-    IncreasePullResistance,
-    IncreasePushResistance,
-    IncreaseSilenceResistance,
-    IncreaseSleepResistance,
-    IncreaseSlowResistance,
-    IncreaseStunResistance,
-    IncreaseTauntResistance,
-    IncreaseCriticalHitMultiplier,
-    IncreasePhysicalDefense,
-    IncreaseMagicalDefense,
-    DecreasePhysicalAccuracy,
-    DecreaseMagicalAccuracy,
-    IncreasePhysicalDamage,
-    IncreaseMagicalDamage,
-    GainRiposte,
-    DoubleResistWithAnotherBocArmor,
-    DoubleBonusesWhenEquippedWithOffhand,
-    DoubleBonusesWhenEquippedWith1HSword,
-    GainRetaliate1ChanceOnPhysicalDamage,
-    GainInitiativeAfterBlock,
-    IncreaseRecovery,
-    DoubleBonusesWhenEquippedWith2HSword,
-    DoubleBonusesWhenEquippedWith1HAxe,
-    DoubleBonusesWhenEquippedWith2HAxe,
-    DoubleBonusesWhenEquippedWith1HMace,
-    DoubleBonusesWhenEquippedWith2HMace,
-    DoubleBonusesWhenEquippedWith1HSpear,
-    DoubleBonusesWhenEquippedWith2HSpear,
-    DoubleBonusesWhenEquippedWithWand,
-    DoubleBonusesWhenEquippedWithStaff,
-    DoubleBonusesWhenEquippedWithGloves,
-    DoubleBonusesWhenEquippedWithBow,
-    DoubleBonusesWhenEquippedWithDagger,
-    DecreaseSpeed,
-  };
+  enum Value : std::uint8_t { QEL_ARMOR_BONUS_MEMBERS(QEL_ENUMERATOR) };
   constexpr ArmorBonus(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
@@ -371,47 +276,7 @@ class ArmorBonus : public detail::NumberedEnum<ArmorBonus, detail::kArmorBonusRo
 class AccessoryBonus : public detail::NumberedEnum<AccessoryBonus, detail::kAccessoryBonusRows> {
  public:
   static constexpr std::string_view type_name = "AccessoryBonus";
-  enum Value : std::uint8_t {
-    NoBonus,
-    IncreasePhysicalAccuracy,
-    IncreaseMagicalAccuracy,
-    IncreaseBlock,
-    IncreaseSpellBlock,
-    IncreaseSpeed,
-    IncreaseEvasion,
-    IncreaseStatusEffectResistance,
-    IncreaseBanishResistance,
-    IncreaseBleedResistance,
-    IncreaseBlindResistance,
-    IncreaseBurnResistance,
-    IncreaseChillResistance,
-    IncreaseConfuseResistance,
-    IncreaseDazeResistance,
-    IncreaseDisarmResistance,
-    IncreaseFearResistance,
-    IncreaseIntimidateResistance,
-    IncreasePoisonResistance,
-    IncreasePullResistance,
-    IncreasePushResistance,
-    IncreaseSilenceResistance,
-    IncreaseSleepResistance,
-    IncreaseSlowResistance,
-    IncreaseStunResistance,
-    IncreaseTauntResistance,
-    IncreaseCriticalHitMultiplier,
-    IncreasePhysicalDefense,
-    IncreaseMagicalDefense,
-    DecreasePhysicalAccuracy,
-    DecreaseMagicalAccuracy,
-    IncreasePhysicalDamage,
-    IncreaseMagicalDamage,
-    GainRiposte,
-    AddToDuelScore,
-    GainRollAddedToDuelScore,
-    GainChanceForBackgroundMatchDefendingDuelChampion,
-    AddXtoDuelScoreWhenDefendingDuelChampion,
-    GainRollXtoYAddedToDuelScoreWhenDefendingDuelChampion,
-  };
+  enum Value : std::uint8_t { QEL_ACCESSORY_BONUS_MEMBERS(QEL_ENUMERATOR) };
   constexpr AccessoryBonus(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
@@ -420,28 +285,10 @@ class AccessoryBonus : public detail::NumberedEnum<AccessoryBonus, detail::kAcce
 class OffhandBonus : public detail::NumberedEnum<OffhandBonus, detail::kOffhandBonusRows> {
  public:
   static constexpr std::string_view type_name = "OffhandBonus";
-  enum Value : std::uint8_t {
-    NoBonus,
-    IncreaseBlock,
-    IncreaseBlockDamageReduction,
-    IncreaseSpellBlock,
-    IncreaseSpellBlockDamageReduction,
-    GainRiposte,
-  };
+  enum Value : std::uint8_t { QEL_OFFHAND_BONUS_MEMBERS(QEL_ENUMERATOR) };
   constexpr OffhandBonus(Value v) noexcept : NumberedEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 };
-
-static_assert(rows_follow_values<WeaponType>(WeaponType::Wand, "Wand"));
-static_assert(rows_follow_values<ArmorType>(ArmorType::Heavy, "Heavy"));
-static_assert(rows_follow_values<AccessoryType>(AccessoryType::Focus, "Focus"));
-static_assert(rows_follow_values<WeaponBonus>(WeaponBonus::DecreasePhysicalAndMagicalDefense,
-                                              "DecreasePhysicalAndMagicalDefense"));
-static_assert(rows_follow_values<ArmorBonus>(ArmorBonus::DecreaseSpeed, "DecreaseSpeed"));
-static_assert(rows_follow_values<AccessoryBonus>(
-    AccessoryBonus::GainRollXtoYAddedToDuelScoreWhenDefendingDuelChampion,
-    "GainRollXtoYAddedToDuelScoreWhenDefendingDuelChampion"));
-static_assert(rows_follow_values<OffhandBonus>(OffhandBonus::GainRiposte, "GainRiposte"));
 
 }  // namespace QelTypes
 }  // namespace qel

@@ -2,6 +2,7 @@
 /// The game's vocabulary: classes, professions, stats, ranks, rarities, elements and pet kinds.
 
 #include "qel_ambrel/table_enum.hpp"
+#include "support/enum_list.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -63,109 +64,152 @@ struct EggRow {
   std::optional<std::size_t> profession;  // index into the profession rows; none for Golden
 };
 
-inline constexpr std::array kHeroElementRows{
-    NamedValueRow{"Fire", 0},   NamedValueRow{"Water", 2},     NamedValueRow{"Earth", 4},
-    NamedValueRow{"Wind", 6},   NamedValueRow{"Lightning", 8}, NamedValueRow{"Ice", 10},
-    NamedValueRow{"Light", 12}, NamedValueRow{"Dark", 14},
-};
+// Each enumeration is one list, `X(Member, fields of its row...)`, in declaration order: the
+// rows below and the `Value` enumerators of its class are both expanded from it.
 
-inline constexpr std::array kPetElementRows{
-    NamedValueRow{"Fire", 0},  NamedValueRow{"Water", 1},     NamedValueRow{"Earth", 2},
-    NamedValueRow{"Wind", 3},  NamedValueRow{"Lightning", 4}, NamedValueRow{"Ice", 5},
-    NamedValueRow{"Light", 6}, NamedValueRow{"Dark", 7},
-};
+#define QEL_HERO_ELEMENT_MEMBERS(X) \
+  X(Fire, 0)                        \
+  X(Water, 2)                       \
+  X(Earth, 4)                       \
+  X(Wind, 6)                        \
+  X(Lightning, 8)                   \
+  X(Ice, 10)                        \
+  X(Light, 12)                      \
+  X(Dark, 14)
+inline constexpr auto kHeroElementRows =
+    std::to_array<NamedValueRow>({QEL_HERO_ELEMENT_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kBackgroundRows{
-    LabelledIdRow{"StillwoodMeadow", 0, "Stillwood Meadow"},
-    LabelledIdRow{"ForestTrail", 1, "Forest Trail"},
-    LabelledIdRow{"SwampOfEoxis", 2, "Swamp of Eoxis"},
-    LabelledIdRow{"VithravenOutskirts", 3, "Vithraven Outskirts"},
-    LabelledIdRow{"PathOfFire", 4, "Path of Fire"},
-    LabelledIdRow{"ReyalinMountainPass", 5, "Reyalin Mountain Pass"},
-    LabelledIdRow{"AdelynSideStreet", 6, "Adelyn Side Street"},
-    LabelledIdRow{"BloaterFalls", 7, "Bloater Falls"},
-    LabelledIdRow{"HaywoodFarmstead", 8, "(Rare) Haywood Farmstead"},
-    LabelledIdRow{"InnerGrove", 9, "(Rare) Inner Grove"},
-    LabelledIdRow{"VuhlmiraRuins", 10, "(Rare) Vuhlmira Ruins"},
-};
+#define QEL_PET_ELEMENT_MEMBERS(X) \
+  X(Fire, 0)                       \
+  X(Water, 1)                      \
+  X(Earth, 2)                      \
+  X(Wind, 3)                       \
+  X(Lightning, 4)                  \
+  X(Ice, 5)                        \
+  X(Light, 6)                      \
+  X(Dark, 7)
+inline constexpr auto kPetElementRows =
+    std::to_array<NamedValueRow>({QEL_PET_ELEMENT_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kCraftBonusRows{
-    NamedValueRow{"Blacksmithing", 0},  NamedValueRow{"Goldsmithing", 1},
-    NamedValueRow{"Armorsmithing", 2},  NamedValueRow{"Woodworking", 3},
-    NamedValueRow{"Leatherworking", 4}, NamedValueRow{"Tailoring", 5},
-    NamedValueRow{"Enchanting", 6},     NamedValueRow{"Alchemy", 7},
-};
+#define QEL_BACKGROUND_MEMBERS(X)                    \
+  X(StillwoodMeadow, 0, "Stillwood Meadow")          \
+  X(ForestTrail, 1, "Forest Trail")                  \
+  X(SwampOfEoxis, 2, "Swamp of Eoxis")               \
+  X(VithravenOutskirts, 3, "Vithraven Outskirts")    \
+  X(PathOfFire, 4, "Path of Fire")                   \
+  X(ReyalinMountainPass, 5, "Reyalin Mountain Pass") \
+  X(AdelynSideStreet, 6, "Adelyn Side Street")       \
+  X(BloaterFalls, 7, "Bloater Falls")                \
+  X(HaywoodFarmstead, 8, "(Rare) Haywood Farmstead") \
+  X(InnerGrove, 9, "(Rare) Inner Grove")             \
+  X(VuhlmiraRuins, 10, "(Rare) Vuhlmira Ruins")
+inline constexpr auto kBackgroundRows =
+    std::to_array<LabelledIdRow>({QEL_BACKGROUND_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kTreatRows{NamedValueRow{"Regular", 0}, NamedValueRow{"Premium", 1}};
+#define QEL_CRAFT_BONUS_MEMBERS(X) \
+  X(Blacksmithing, 0)              \
+  X(Goldsmithing, 1)               \
+  X(Armorsmithing, 2)              \
+  X(Woodworking, 3)                \
+  X(Leatherworking, 4)             \
+  X(Tailoring, 5)                  \
+  X(Enchanting, 6)                 \
+  X(Alchemy, 7)
+inline constexpr auto kCraftBonusRows =
+    std::to_array<NamedValueRow>({QEL_CRAFT_BONUS_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kRarityRows{
-    RarityRow{"Common", 0, "white"},  RarityRow{"Uncommon", 1, "green"},
-    RarityRow{"Rare", 2, "blue"},     RarityRow{"Legendary", 3, "orange"},
-    RarityRow{"Mythic", 4, "purple"},
-};
+#define QEL_TREAT_MEMBERS(X) \
+  X(Regular, 0)              \
+  X(Premium, 1)
+inline constexpr auto kTreatRows = std::to_array<NamedValueRow>({QEL_TREAT_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kClassRows{
-    NamedValueRow{"Warrior", 0},       NamedValueRow{"Knight", 1},
-    NamedValueRow{"Thief", 2},         NamedValueRow{"Archer", 3},
-    NamedValueRow{"Priest", 4},        NamedValueRow{"Wizard", 5},
-    NamedValueRow{"Monk", 6},          NamedValueRow{"Pirate", 7},
-    NamedValueRow{"Berserker", 8},     NamedValueRow{"Seer", 9},
-    NamedValueRow{"Legionnaire", 10},  NamedValueRow{"Scholar", 11},
-    NamedValueRow{"Paladin", 16},      NamedValueRow{"DarkKnight", 17},
-    NamedValueRow{"Summoner", 18},     NamedValueRow{"Ninja", 19},
-    NamedValueRow{"Shapeshifter", 20}, NamedValueRow{"Bard", 21},
-    NamedValueRow{"Dragoon", 24},      NamedValueRow{"Sage", 25},
-    NamedValueRow{"SpellBow", 26},     NamedValueRow{"DreadKnight", 28},
-};
+#define QEL_RARITY_MEMBERS(X) \
+  X(Common, 0, "white")       \
+  X(Uncommon, 1, "green")     \
+  X(Rare, 2, "blue")          \
+  X(Legendary, 3, "orange")   \
+  X(Mythic, 4, "purple")
+inline constexpr auto kRarityRows = std::to_array<RarityRow>({QEL_RARITY_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kProfessionRows{
-    LabelledIdRow{"Mining", 0, "mining"},
-    LabelledIdRow{"Gardening", 2, "gardening"},
-    LabelledIdRow{"Fishing", 4, "fishing"},
-    LabelledIdRow{"Foraging", 6, "foraging"},
-};
+#define QEL_CLASS_MEMBERS(X) \
+  X(Warrior, 0)              \
+  X(Knight, 1)               \
+  X(Thief, 2)                \
+  X(Archer, 3)               \
+  X(Priest, 4)               \
+  X(Wizard, 5)               \
+  X(Monk, 6)                 \
+  X(Pirate, 7)               \
+  X(Berserker, 8)            \
+  X(Seer, 9)                 \
+  X(Legionnaire, 10)         \
+  X(Scholar, 11)             \
+  X(Paladin, 16)             \
+  X(DarkKnight, 17)          \
+  X(Summoner, 18)            \
+  X(Ninja, 19)               \
+  X(Shapeshifter, 20)        \
+  X(Bard, 21)                \
+  X(Dragoon, 24)             \
+  X(Sage, 25)                \
+  X(SpellBow, 26)            \
+  X(DreadKnight, 28)
+inline constexpr auto kClassRows = std::to_array<NamedValueRow>({QEL_CLASS_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kCraftingRows{
-    LabelledIdRow{"Blacksmithing", 0, "blacksmithing"},
-    LabelledIdRow{"Goldsmithing", 2, "goldsmithing"},
-    LabelledIdRow{"Armorsmithing", 4, "armorsmithing"},
-    LabelledIdRow{"Woodworking", 6, "woodworking"},
-    LabelledIdRow{"Leatherworking", 8, "leatherworking"},
-    LabelledIdRow{"Tailoring", 10, "tailoring"},
-    LabelledIdRow{"Enchanting", 12, "enchanting"},
-    LabelledIdRow{"Alchemy", 14, "alchemy"},
-};
+#define QEL_PROFESSION_MEMBERS(X) \
+  X(Mining, 0, "mining")          \
+  X(Gardening, 2, "gardening")    \
+  X(Fishing, 4, "fishing")        \
+  X(Foraging, 6, "foraging")
+inline constexpr auto kProfessionRows =
+    std::to_array<LabelledIdRow>({QEL_PROFESSION_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kRankColorRows{
-    RankColorRow{"Basic", std::nullopt},
-    RankColorRow{"Advanced", "#14c25a"},
-    RankColorRow{"Elite", "#21ccff"},
-    RankColorRow{"Exalted", "#f800f8"},
-};
+#define QEL_CRAFTING_MEMBERS(X)          \
+  X(Blacksmithing, 0, "blacksmithing")   \
+  X(Goldsmithing, 2, "goldsmithing")     \
+  X(Armorsmithing, 4, "armorsmithing")   \
+  X(Woodworking, 6, "woodworking")       \
+  X(Leatherworking, 8, "leatherworking") \
+  X(Tailoring, 10, "tailoring")          \
+  X(Enchanting, 12, "enchanting")        \
+  X(Alchemy, 14, "alchemy")
+inline constexpr auto kCraftingRows =
+    std::to_array<LabelledIdRow>({QEL_CRAFTING_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kRankRows{
-    RankRow{"Basic", 0, 0.25, 10, 0},
-    RankRow{"Advanced", 1, 0.25, 40, 16},
-    RankRow{"Elite", 2, 0.125, 70, 24},
-    RankRow{"Exalted", 3, 0.125, 100, 28},
-};
+#define QEL_RANK_COLOR_MEMBERS(X) \
+  X(Basic, std::nullopt)          \
+  X(Advanced, "#14c25a")          \
+  X(Elite, "#21ccff")             \
+  X(Exalted, "#f800f8")
+inline constexpr auto kRankColorRows =
+    std::to_array<RankColorRow>({QEL_RANK_COLOR_MEMBERS(QEL_NAMED_ROW)});
 
-inline constexpr std::array kStatRows{
-    StatRow{"Strength", 0, 0, "STR", 0, 0},     StatRow{"Agility", 2, 2, "AGI", 1, 4},
-    StatRow{"Intelligence", 4, 5, "INT", 2, 1}, StatRow{"Wisdom", 6, 6, "WIS", 3, 2},
-    StatRow{"Luck", 8, 7, "LCK", 4, 3},         StatRow{"Vitality", 10, 3, "VIT", 5, 5},
-    StatRow{"Endurance", 12, 4, "END", 6, 6},   StatRow{"Dexterity", 14, 1, "DEX", 7, 7},
-};
+#define QEL_RANK_MEMBERS(X)    \
+  X(Basic, 0, 0.25, 10, 0)     \
+  X(Advanced, 1, 0.25, 40, 16) \
+  X(Elite, 2, 0.125, 70, 24)   \
+  X(Exalted, 3, 0.125, 100, 28)
+inline constexpr auto kRankRows = std::to_array<RankRow>({QEL_RANK_MEMBERS(QEL_NAMED_ROW)});
+
+#define QEL_STAT_MEMBERS(X)          \
+  X(Strength, 0, 0, "STR", 0, 0)     \
+  X(Agility, 2, 2, "AGI", 1, 4)      \
+  X(Intelligence, 4, 5, "INT", 2, 1) \
+  X(Wisdom, 6, 6, "WIS", 3, 2)       \
+  X(Luck, 8, 7, "LCK", 4, 3)         \
+  X(Vitality, 10, 3, "VIT", 5, 5)    \
+  X(Endurance, 12, 4, "END", 6, 6)   \
+  X(Dexterity, 14, 1, "DEX", 7, 7)
+inline constexpr auto kStatRows = std::to_array<StatRow>({QEL_STAT_MEMBERS(QEL_NAMED_ROW)});
 
 // The profession is an index into kProfessionRows (Mining 0, Gardening 1, Fishing 2, Foraging 3).
-inline constexpr std::array kEggRows{
-    EggRow{"Blue", 0, 2},
-    EggRow{"Grey", 1, 3},
-    EggRow{"Green", 2, 1},
-    EggRow{"Yellow", 3, 0},
-    EggRow{"Golden", 4, std::nullopt},
-};
-
+#define QEL_EGG_MEMBERS(X) \
+  X(Blue, 0, 2)            \
+  X(Grey, 1, 3)            \
+  X(Green, 2, 1)           \
+  X(Yellow, 3, 0)          \
+  X(Golden, 4, std::nullopt)
+inline constexpr auto kEggRows = std::to_array<EggRow>({QEL_EGG_MEMBERS(QEL_NAMED_ROW)});
 }  // namespace detail
 
 namespace QelTypes {
@@ -173,30 +217,7 @@ namespace QelTypes {
 /// A hero's class (class and sub-class genes); `id` is the gene value.
 class ClassEnum : public detail::TableEnum<ClassEnum, detail::kClassRows> {
  public:
-  enum Value : std::uint8_t {
-    Warrior,
-    Knight,
-    Thief,
-    Archer,
-    Priest,
-    Wizard,
-    Monk,
-    Pirate,
-    Berserker,
-    Seer,
-    Legionnaire,
-    Scholar,
-    Paladin,
-    DarkKnight,
-    Summoner,
-    Ninja,
-    Shapeshifter,
-    Bard,
-    Dragoon,
-    Sage,
-    SpellBow,
-    DreadKnight,
-  };
+  enum Value : std::uint8_t { QEL_CLASS_MEMBERS(QEL_ENUMERATOR) };
   constexpr ClassEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT: members convert implicitly
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().value; }
@@ -211,7 +232,7 @@ class ClassEnum : public detail::TableEnum<ClassEnum, detail::kClassRows> {
 /// A hero's gathering profession; `label` is the key of the skill in a hero record.
 class ProfessionEnum : public detail::TableEnum<ProfessionEnum, detail::kProfessionRows> {
  public:
-  enum Value : std::uint8_t { Mining, Gardening, Fishing, Foraging };
+  enum Value : std::uint8_t { QEL_PROFESSION_MEMBERS(QEL_ENUMERATOR) };
   constexpr ProfessionEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().id; }
@@ -223,16 +244,7 @@ class ProfessionEnum : public detail::TableEnum<ProfessionEnum, detail::kProfess
 /// A hero's crafting gene; `label` is the member name in lower case.
 class CraftingEnum : public detail::TableEnum<CraftingEnum, detail::kCraftingRows> {
  public:
-  enum Value : std::uint8_t {
-    Blacksmithing,
-    Goldsmithing,
-    Armorsmithing,
-    Woodworking,
-    Leatherworking,
-    Tailoring,
-    Enchanting,
-    Alchemy,
-  };
+  enum Value : std::uint8_t { QEL_CRAFTING_MEMBERS(QEL_ENUMERATOR) };
   constexpr CraftingEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().id; }
@@ -246,7 +258,7 @@ class CraftingEnum : public detail::TableEnum<CraftingEnum, detail::kCraftingRow
 /// Rarity of a hero or pet, with the colour word the pages use.
 class RarityEnum : public detail::TableEnum<RarityEnum, detail::kRarityRows> {
  public:
-  enum Value : std::uint8_t { Common, Uncommon, Rare, Legendary, Mythic };
+  enum Value : std::uint8_t { QEL_RARITY_MEMBERS(QEL_ENUMERATOR) };
   constexpr RarityEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().id; }
@@ -260,7 +272,7 @@ class RarityEnum : public detail::TableEnum<RarityEnum, detail::kRarityRows> {
 /// Display colour of a class rank on the pages; Basic has none.
 class RankColors : public detail::TableEnum<RankColors, detail::kRankColorRows> {
  public:
-  enum Value : std::uint8_t { Basic, Advanced, Elite, Exalted };
+  enum Value : std::uint8_t { QEL_RANK_COLOR_MEMBERS(QEL_ENUMERATOR) };
   constexpr RankColors(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr std::optional<std::string_view> color() const noexcept {
@@ -271,7 +283,7 @@ class RankColors : public detail::TableEnum<RankColors, detail::kRankColorRows> 
 /// Rank of a class or skill gene, with its summoning figures.
 class RankEnum : public detail::TableEnum<RankEnum, detail::kRankRows> {
  public:
-  enum Value : std::uint8_t { Basic, Advanced, Elite, Exalted };
+  enum Value : std::uint8_t { QEL_RANK_MEMBERS(QEL_ENUMERATOR) };
   constexpr RankEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().id; }
@@ -297,16 +309,7 @@ class RankEnum : public detail::TableEnum<RankEnum, detail::kRankRows> {
 /// and the training quest type (`core_value`). Look up by the numbering you hold.
 class StatEnum : public detail::TableEnum<StatEnum, detail::kStatRows> {
  public:
-  enum Value : std::uint8_t {
-    Strength,
-    Agility,
-    Intelligence,
-    Wisdom,
-    Luck,
-    Vitality,
-    Endurance,
-    Dexterity,
-  };
+  enum Value : std::uint8_t { QEL_STAT_MEMBERS(QEL_ENUMERATOR) };
   constexpr StatEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().id; }
@@ -343,7 +346,7 @@ namespace Hero {
 /// A hero's element gene value; the label is the member name.
 class ElementEnum : public detail::TableEnum<ElementEnum, detail::kHeroElementRows> {
  public:
-  enum Value : std::uint8_t { Fire, Water, Earth, Wind, Lightning, Ice, Light, Dark };
+  enum Value : std::uint8_t { QEL_HERO_ELEMENT_MEMBERS(QEL_ENUMERATOR) };
   constexpr ElementEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int value() const noexcept { return row().value; }
@@ -360,7 +363,7 @@ namespace Pet {
 /// A pet's egg type as the game API numbers it, with the profession it serves.
 class EggEnum : public detail::TableEnum<EggEnum, detail::kEggRows> {
  public:
-  enum Value : std::uint8_t { Blue, Grey, Green, Yellow, Golden };
+  enum Value : std::uint8_t { QEL_EGG_MEMBERS(QEL_ENUMERATOR) };
   constexpr EggEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int value() const noexcept { return row().value; }
@@ -387,7 +390,7 @@ class EggEnum : public detail::TableEnum<EggEnum, detail::kEggRows> {
 /// A pet's element (numbered apart from the hero element).
 class ElementEnum : public detail::TableEnum<ElementEnum, detail::kPetElementRows> {
  public:
-  enum Value : std::uint8_t { Fire, Water, Earth, Wind, Lightning, Ice, Light, Dark };
+  enum Value : std::uint8_t { QEL_PET_ELEMENT_MEMBERS(QEL_ENUMERATOR) };
   constexpr ElementEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int value() const noexcept { return row().value; }
@@ -399,19 +402,7 @@ class ElementEnum : public detail::TableEnum<ElementEnum, detail::kPetElementRow
 /// A pet's background scene: gene id and display label.
 class BackgroundEnum : public detail::TableEnum<BackgroundEnum, detail::kBackgroundRows> {
  public:
-  enum Value : std::uint8_t {
-    StillwoodMeadow,
-    ForestTrail,
-    SwampOfEoxis,
-    VithravenOutskirts,
-    PathOfFire,
-    ReyalinMountainPass,
-    AdelynSideStreet,
-    BloaterFalls,
-    HaywoodFarmstead,
-    InnerGrove,
-    VuhlmiraRuins,
-  };
+  enum Value : std::uint8_t { QEL_BACKGROUND_MEMBERS(QEL_ENUMERATOR) };
   constexpr BackgroundEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int id() const noexcept { return row().id; }
@@ -423,16 +414,7 @@ class BackgroundEnum : public detail::TableEnum<BackgroundEnum, detail::kBackgro
 /// The crafting kind of a pet's crafting bonus, numbered like the pet element.
 class CraftBonusEnum : public detail::TableEnum<CraftBonusEnum, detail::kCraftBonusRows> {
  public:
-  enum Value : std::uint8_t {
-    Blacksmithing,
-    Goldsmithing,
-    Armorsmithing,
-    Woodworking,
-    Leatherworking,
-    Tailoring,
-    Enchanting,
-    Alchemy,
-  };
+  enum Value : std::uint8_t { QEL_CRAFT_BONUS_MEMBERS(QEL_ENUMERATOR) };
   constexpr CraftBonusEnum(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int value() const noexcept { return row().value; }
@@ -444,7 +426,7 @@ class CraftBonusEnum : public detail::TableEnum<CraftBonusEnum, detail::kCraftBo
 /// The pet-treat kind as the feeding contract numbers it.
 class TreatType : public detail::TableEnum<TreatType, detail::kTreatRows> {
  public:
-  enum Value : std::uint8_t { Regular, Premium };
+  enum Value : std::uint8_t { QEL_TREAT_MEMBERS(QEL_ENUMERATOR) };
   constexpr TreatType(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr int value() const noexcept { return row().value; }
@@ -468,26 +450,6 @@ class TreatType : public detail::TableEnum<TreatType, detail::kTreatRows> {
   }
   return RankEnum::Basic;
 }
-
-// Each enumeration's Value list follows its rows: the last enumerator names the last row.
-template <class E>
-constexpr bool rows_follow_values(typename E::Value last, std::string_view name) {
-  return E(last).index() + 1 == E::count && E(last).name() == name;
-}
-static_assert(rows_follow_values<ClassEnum>(ClassEnum::DreadKnight, "DreadKnight"));
-static_assert(rows_follow_values<ProfessionEnum>(ProfessionEnum::Foraging, "Foraging"));
-static_assert(rows_follow_values<CraftingEnum>(CraftingEnum::Alchemy, "Alchemy"));
-static_assert(rows_follow_values<RarityEnum>(RarityEnum::Mythic, "Mythic"));
-static_assert(rows_follow_values<RankColors>(RankColors::Exalted, "Exalted"));
-static_assert(rows_follow_values<RankEnum>(RankEnum::Exalted, "Exalted"));
-static_assert(rows_follow_values<StatEnum>(StatEnum::Dexterity, "Dexterity"));
-static_assert(rows_follow_values<Hero::ElementEnum>(Hero::ElementEnum::Dark, "Dark"));
-static_assert(rows_follow_values<Pet::EggEnum>(Pet::EggEnum::Golden, "Golden"));
-static_assert(rows_follow_values<Pet::ElementEnum>(Pet::ElementEnum::Dark, "Dark"));
-static_assert(rows_follow_values<Pet::BackgroundEnum>(Pet::BackgroundEnum::VuhlmiraRuins,
-                                                      "VuhlmiraRuins"));
-static_assert(rows_follow_values<Pet::CraftBonusEnum>(Pet::CraftBonusEnum::Alchemy, "Alchemy"));
-static_assert(rows_follow_values<Pet::TreatType>(Pet::TreatType::Premium, "Premium"));
 
 }  // namespace QelTypes
 

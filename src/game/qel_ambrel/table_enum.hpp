@@ -34,7 +34,9 @@ inline constexpr auto all_members = make_members<E>(std::make_index_sequence<E::
 
 /// Base of an enumeration whose members are the rows of `Rows`, in row order.
 /// The derived class declares `enum Value` with one enumerator per row, in the same order,
-/// and converts to it, so members work in `switch` and compare with `==`.
+/// and converts to it, so members work in `switch` and compare with `==`. Both come from one
+/// list macro (support/enum_list.hpp): the rows by QEL_NAMED_ROW, the enumerators by
+/// QEL_ENUMERATOR, so a row's name is always its enumerator's spelling.
 template <class Derived, const auto& Rows>
 class TableEnum {
  public:

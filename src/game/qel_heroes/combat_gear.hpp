@@ -4,6 +4,7 @@
 
 #include "qel_ambrel/equipment.hpp"
 #include "qel_ambrel/game_types.hpp"
+#include "support/enum_list.hpp"
 
 #include <array>
 #include <cstddef>
@@ -16,7 +17,7 @@
 namespace qel {
 
 /// An enumeration whose members are equipment records. `Derived` declares `enum Value`, the
-/// member names `kNames` in the same order and `records()`.
+/// member names `kNames` in the same order (both expanded from one list macro) and `records()`.
 template <class Derived, class Record>
 class GearEnum {
  public:
@@ -48,126 +49,123 @@ class GearEnum {
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); } \
   [[nodiscard]] static const std::vector<Record>& records();
 
+#define QEL_SQUIRE_WEAPONS_MEMBERS(X) \
+  X(NoWeapon)                         \
+  X(Sword)                            \
+  X(Staff)                            \
+  X(Bow)                              \
+  X(LightSpear)                       \
+  X(HeavySpear)                       \
+  X(GreatSword)                       \
+  X(GreatAxe)                         \
+  X(Gloves)                           \
+  X(Wand)                             \
+  X(Mace)                             \
+  X(Dagger)
 class SquireWeapons : public GearEnum<SquireWeapons, QelWeaponInfo> {
  public:
-  enum Value : std::uint8_t {
-    NoWeapon,
-    Sword,
-    Staff,
-    Bow,
-    LightSpear,
-    HeavySpear,
-    GreatSword,
-    GreatAxe,
-    Gloves,
-    Wand,
-    Mace,
-    Dagger,
-  };
-  static constexpr std::array<std::string_view, 12> kNames{
-      "NoWeapon",   "Sword",    "Staff",  "Bow",  "LightSpear", "HeavySpear",
-      "GreatSword", "GreatAxe", "Gloves", "Wand", "Mace",       "Dagger"};
+  enum Value : std::uint8_t { QEL_SQUIRE_WEAPONS_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_SQUIRE_WEAPONS_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(SquireWeapons, QelWeaponInfo)
   /// The default weapon of a class.
   [[nodiscard]] static SquireWeapons get_default(QelTypes::ClassEnum hero_class) noexcept;
 };
 
+#define QEL_GORE_WEAPONS_MEMBERS(X) X(Bow) X(LongBow) X(Staff) X(Blade) X(Axe)
 class GoreWeapons : public GearEnum<GoreWeapons, QelWeaponInfo> {
  public:
-  enum Value : std::uint8_t { Bow, LongBow, Staff, Blade, Axe };
-  static constexpr std::array<std::string_view, 5> kNames{"Bow", "LongBow", "Staff", "Blade",
-                                                          "Axe"};
+  enum Value : std::uint8_t { QEL_GORE_WEAPONS_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_GORE_WEAPONS_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(GoreWeapons, QelWeaponInfo)
 };
 
+#define QEL_DEMONS_WEAPONS_MEMBERS(X) X(Eggscalibur) X(Drumstick)
 class DemonsWeapons : public GearEnum<DemonsWeapons, QelWeaponInfo> {
  public:
-  enum Value : std::uint8_t { Eggscalibur, Drumstick };
-  static constexpr std::array<std::string_view, 2> kNames{"Eggscalibur", "Drumstick"};
+  enum Value : std::uint8_t { QEL_DEMONS_WEAPONS_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_DEMONS_WEAPONS_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(DemonsWeapons, QelWeaponInfo)
 };
 
+#define QEL_SQUIRE_ARMOR_MEMBERS(X) X(Light) X(Medium) X(Heavy)
 class SquireArmor : public GearEnum<SquireArmor, QelArmorInfo> {
  public:
-  enum Value : std::uint8_t { Light, Medium, Heavy };
-  static constexpr std::array<std::string_view, 3> kNames{"Light", "Medium", "Heavy"};
+  enum Value : std::uint8_t { QEL_SQUIRE_ARMOR_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_SQUIRE_ARMOR_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(SquireArmor, QelArmorInfo)
   [[nodiscard]] static SquireArmor get_default(QelTypes::ClassEnum hero_class) noexcept;
 };
 
+#define QEL_DEMONS_ARMOR_MEMBERS(X) X(FeatherDuster) X(WishboneBreastplate) X(BocKnightMail)
 class DemonsArmor : public GearEnum<DemonsArmor, QelArmorInfo> {
  public:
-  enum Value : std::uint8_t { FeatherDuster, WishboneBreastplate, BocKnightMail };
-  static constexpr std::array<std::string_view, 3> kNames{"FeatherDuster", "WishboneBreastplate",
-                                                          "BocKnightMail"};
+  enum Value : std::uint8_t { QEL_DEMONS_ARMOR_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_DEMONS_ARMOR_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(DemonsArmor, QelArmorInfo)
 };
 
+#define QEL_SQUIRE_ACCESSORY_MEMBERS(X) X(NoAccessory)
 class SquireAccessory : public GearEnum<SquireAccessory, QelAccessoryInfo> {
  public:
-  enum Value : std::uint8_t { NoAccessory };
-  static constexpr std::array<std::string_view, 1> kNames{"NoAccessory"};
+  enum Value : std::uint8_t { QEL_SQUIRE_ACCESSORY_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_SQUIRE_ACCESSORY_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(SquireAccessory, QelAccessoryInfo)
   /// NoAccessory for every class.
   [[nodiscard]] static SquireAccessory get_default(QelTypes::ClassEnum hero_class) noexcept;
 };
 
+#define QEL_GORE_ACCESSORIES_MEMBERS(X) \
+  X(SkalisEye)                          \
+  X(TalsCurio)                          \
+  X(ElgrinsAegis)                       \
+  X(SecondHandPantsSpeed)               \
+  X(SecondHandPantsEvasion)             \
+  X(SecondHandPantsSlow)                \
+  X(ChargersMask)
 class GoreAccessories : public GearEnum<GoreAccessories, QelAccessoryInfo> {
  public:
-  enum Value : std::uint8_t {
-    SkalisEye,
-    TalsCurio,
-    ElgrinsAegis,
-    SecondHandPantsSpeed,
-    SecondHandPantsEvasion,
-    SecondHandPantsSlow,
-    ChargersMask,
-  };
-  static constexpr std::array<std::string_view, 7> kNames{"SkalisEye",
-                                                          "TalsCurio",
-                                                          "ElgrinsAegis",
-                                                          "SecondHandPantsSpeed",
-                                                          "SecondHandPantsEvasion",
-                                                          "SecondHandPantsSlow",
-                                                          "ChargersMask"};
+  enum Value : std::uint8_t { QEL_GORE_ACCESSORIES_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_GORE_ACCESSORIES_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(GoreAccessories, QelAccessoryInfo)
 };
 
+#define QEL_DEMON_ACCESSORY_MEMBERS(X) X(BocKnightHelm)
 class DemonAccessory : public GearEnum<DemonAccessory, QelAccessoryInfo> {
  public:
-  enum Value : std::uint8_t { BocKnightHelm };
-  static constexpr std::array<std::string_view, 1> kNames{"BocKnightHelm"};
+  enum Value : std::uint8_t { QEL_DEMON_ACCESSORY_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_DEMON_ACCESSORY_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(DemonAccessory, QelAccessoryInfo)
 };
 
+#define QEL_SQUIRE_OFFHAND_MEMBERS(X) X(NoOffhand) X(Shield) X(Focus)
 class SquireOffhand : public GearEnum<SquireOffhand, QelAccessoryInfo> {
  public:
-  enum Value : std::uint8_t { NoOffhand, Shield, Focus };
-  static constexpr std::array<std::string_view, 3> kNames{"NoOffhand", "Shield", "Focus"};
+  enum Value : std::uint8_t { QEL_SQUIRE_OFFHAND_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_SQUIRE_OFFHAND_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(SquireOffhand, QelAccessoryInfo)
   /// Shield for warriors, knights, legionnaires and paladins, else NoOffhand (never Focus).
   [[nodiscard]] static SquireOffhand get_default(QelTypes::ClassEnum hero_class) noexcept;
 };
 
+#define QEL_DEMON_OFFHAND_MEMBERS(X) X(YolkedBockler)
 class DemonOffhand : public GearEnum<DemonOffhand, QelAccessoryInfo> {
  public:
-  enum Value : std::uint8_t { YolkedBockler };
-  static constexpr std::array<std::string_view, 1> kNames{"YolkedBockler"};
+  enum Value : std::uint8_t { QEL_DEMON_OFFHAND_MEMBERS(QEL_ENUMERATOR) };
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({QEL_DEMON_OFFHAND_MEMBERS(QEL_MEMBER_NAME)});
   QEL_GEAR_ENUM_MEMBERS(DemonOffhand, QelAccessoryInfo)
 };
 
 #undef QEL_GEAR_ENUM_MEMBERS
-
-// Each name list follows its Value list: the last enumerator indexes the last name.
-static_assert(SquireWeapons::kNames[SquireWeapons::Dagger] == "Dagger" &&
-              SquireWeapons::kNames.size() == SquireWeapons::Dagger + 1);
-static_assert(GoreWeapons::kNames.size() == GoreWeapons::Axe + 1);
-static_assert(DemonsWeapons::kNames.size() == DemonsWeapons::Drumstick + 1);
-static_assert(SquireArmor::kNames.size() == SquireArmor::Heavy + 1);
-static_assert(DemonsArmor::kNames.size() == DemonsArmor::BocKnightMail + 1);
-static_assert(GoreAccessories::kNames[GoreAccessories::ChargersMask] == "ChargersMask" &&
-              GoreAccessories::kNames.size() == GoreAccessories::ChargersMask + 1);
-static_assert(SquireOffhand::kNames.size() == SquireOffhand::Focus + 1);
 
 /// All constant gear, for the pages' choice lists.
 class GearSets {

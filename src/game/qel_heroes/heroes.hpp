@@ -3,6 +3,7 @@
 /// details and the sources of a hero's stat growth.
 
 #include "qel_ambrel/game_types.hpp"
+#include "support/enum_list.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -24,8 +25,16 @@ void add_xp_required_for_next_level(nlohmann::ordered_json& hero_data);
 /// KeyError naming it; keys added before an error stay in the record.
 void add_stat_details(nlohmann::ordered_json& hero_data);
 
+/// The sources of extra growth, in declaration order: `X(Member, word, display name)`.
+#define QEL_GROWTH_BOOST_SOURCE_MEMBERS(X)                \
+  X(BlueGene, "blue", "Blue Stat Gene")                   \
+  X(GreaterStone, "greater", "Greater Enhancement Stone") \
+  X(RegularStone, "regular", "Regular Enhancement Stone") \
+  X(LesserStone, "lesser", "Lesser Enhancement Stone")    \
+  X(Tears, "tears", "Gaia's Tears")
+
 /// What raised a stat's growth above its class's base growth.
-enum class GrowthBoostSource { BlueGene, GreaterStone, RegularStone, LesserStone, Tears };
+enum class GrowthBoostSource { QEL_GROWTH_BOOST_SOURCE_MEMBERS(QEL_ENUMERATOR) };
 
 /// One source of extra growth and the percentage points it added.
 struct GrowthBoost {

@@ -18,14 +18,10 @@ struct SourceRow {
   std::string_view display_name;
 };
 
-/// By GrowthBoostSource declaration order.
-constexpr std::array<SourceRow, 5> kSources{{
-    {"blue", "Blue Stat Gene"},
-    {"greater", "Greater Enhancement Stone"},
-    {"regular", "Regular Enhancement Stone"},
-    {"lesser", "Lesser Enhancement Stone"},
-    {"tears", "Gaia's Tears"},
-}};
+/// By GrowthBoostSource declaration order, expanded from the same list.
+#define QEL_SOURCE_ROW(member, word, display_name) {word, display_name},
+constexpr SourceRow kSources[] = {QEL_GROWTH_BOOST_SOURCE_MEMBERS(QEL_SOURCE_ROW)};
+#undef QEL_SOURCE_ROW
 
 using hero_record::dominant;
 using hero_record::required;

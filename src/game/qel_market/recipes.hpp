@@ -3,6 +3,7 @@
 
 #include "qel_ambrel/table_enum.hpp"
 #include "qel_market/tokens.hpp"
+#include "support/enum_list.hpp"
 
 #include <array>
 #include <cstddef>
@@ -19,18 +20,19 @@ struct RecipeCategoryRow {
   std::string_view value;  // display text
 };
 
-inline constexpr std::array kRecipeCategoryRows{
-    RecipeCategoryRow{"Alchemy", "Alchemy"},
-    RecipeCategoryRow{"Carving", "Carving"},
-    RecipeCategoryRow{"PetTreat", "Pet Treat"},
-};
+#define QEL_RECIPE_CATEGORY_MEMBERS(X) \
+  X(Alchemy, "Alchemy")                \
+  X(Carving, "Carving")                \
+  X(PetTreat, "Pet Treat")
+inline constexpr auto kRecipeCategoryRows =
+    std::to_array<RecipeCategoryRow>({QEL_RECIPE_CATEGORY_MEMBERS(QEL_NAMED_ROW)});
 
 }  // namespace detail
 
 /// The kind of a recipe; its value is the display text.
 class RecipeCategory : public detail::TableEnum<RecipeCategory, detail::kRecipeCategoryRows> {
  public:
-  enum Value : std::uint8_t { Alchemy, Carving, PetTreat };
+  enum Value : std::uint8_t { QEL_RECIPE_CATEGORY_MEMBERS(QEL_ENUMERATOR) };
   constexpr RecipeCategory(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
   [[nodiscard]] constexpr std::string_view value() const noexcept { return row().value; }
@@ -54,50 +56,63 @@ struct RecipeIngredient {
   int count = 0;
 };
 
+inline constexpr std::size_t kMaxIngredients = 7;
+
 struct RecipeRow {
   std::string_view name;  // the product's member name
   Token token;
   RecipeCategory::Value category;
-  std::size_t ingredient_count;
-  std::array<RecipeIngredient, 7> ingredients;
+  std::size_t ingredient_count;  // the leading entries of `ingredients` in use
+  std::array<RecipeIngredient, kMaxIngredients> ingredients;
 };
 
+/// A row whose ingredient count is the number of ingredients listed.
+template <std::size_t N>
+constexpr RecipeRow recipe_row(std::string_view name, Token token, RecipeCategory::Value category,
+                               const RecipeIngredient (&ingredients)[N]) noexcept {
+  static_assert(N <= kMaxIngredients, "a recipe lists at most kMaxIngredients ingredients");
+  RecipeRow row{name, token, category, N, {}};
+  for (std::size_t i = 0; i < N; ++i) {
+    row.ingredients[i] = ingredients[i];
+  }
+  return row;
+}
+
+// One entry per recipe, `X(Product, Category, {Token::Ingredient, count}...)`, in catalog order;
+// the product names the member and its token, and the rows and the enumerators come from it.
 // clang-format off
-inline constexpr std::array kRecipeRows{
-    RecipeRow{"StaminaVial", Token::StaminaVial, RecipeCategory::Alchemy, 7, {{{Token::Shimmerskin, 1}, {Token::SwiftThistle, 1}, {Token::Darkweed, 2}, {Token::Spiderfruit, 2}, {Token::Milkweed, 2}, {Token::GaiasTears, 10}, {Token::Gold, 2000}}}},
-    RecipeRow{"HealthVial", Token::HealthVial, RecipeCategory::Alchemy, 4, {{{Token::Ironscale, 8}, {Token::Rockroot, 8}, {Token::GaiasTears, 1}, {Token::Gold, 300}}}},
-    RecipeRow{"ManaVial", Token::ManaVial, RecipeCategory::Alchemy, 4, {{{Token::Lanterneye, 8}, {Token::Bluestem, 4}, {Token::GaiasTears, 1}, {Token::Gold, 300}}}},
-    RecipeRow{"AntiPoisonPotion", Token::AntiPoisonPotion, RecipeCategory::Alchemy, 5, {{{Token::Ironscale, 2}, {Token::Ambertaffy, 2}, {Token::Spiderfruit, 3}, {Token::GaiasTears, 1}, {Token::Gold, 300}}}},
-    RecipeRow{"AntiBlindingPotion", Token::AntiBlindingPotion, RecipeCategory::Alchemy, 5, {{{Token::Lanterneye, 2}, {Token::Darkweed, 7}, {Token::Milkweed, 2}, {Token::GaiasTears, 1}, {Token::Gold, 300}}}},
-    RecipeRow{"MagicResistancePotion", Token::MagicResistancePotion, RecipeCategory::Alchemy, 5, {{{Token::Lanterneye, 8}, {Token::Milkweed, 3}, {Token::Bluestem, 4}, {Token::GaiasTears, 2}, {Token::Gold, 500}}}},
-    RecipeRow{"ToughnessPotion", Token::ToughnessPotion, RecipeCategory::Alchemy, 4, {{{Token::Ironscale, 8}, {Token::Ambertaffy, 7}, {Token::GaiasTears, 2}, {Token::Gold, 500}}}},
-    RecipeRow{"FullHealthPotion", Token::FullHealthPotion, RecipeCategory::Alchemy, 6, {{{Token::Shimmerskin, 2}, {Token::Rockroot, 10}, {Token::Ambertaffy, 3}, {Token::HealthVial, 4}, {Token::GaiasTears, 4}, {Token::Gold, 3000}}}},
-    RecipeRow{"FullManaPotion", Token::FullManaPotion, RecipeCategory::Alchemy, 6, {{{Token::Lanterneye, 5}, {Token::Shimmerskin, 2}, {Token::Bluestem, 10}, {Token::ManaVial, 4}, {Token::GaiasTears, 4}, {Token::Gold, 3000}}}},
-    RecipeRow{"SwiftnessPotion", Token::SwiftnessPotion, RecipeCategory::Alchemy, 6, {{{Token::Sailfish, 2}, {Token::SwiftThistle, 2}, {Token::MagicResistancePotion, 1}, {Token::ToughnessPotion, 1}, {Token::GaiasTears, 4}, {Token::Gold, 3000}}}},
-    RecipeRow{"LesserMightStone", Token::LesserMightStone, RecipeCategory::Carving, 7, {{{Token::Rockroot, 8}, {Token::Spiderfruit, 3}, {Token::HealthVial, 3}, {Token::ToughnessPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 3600}}}},
-    RecipeRow{"LesserFinesseStone", Token::LesserFinesseStone, RecipeCategory::Carving, 7, {{{Token::Lanterneye, 1}, {Token::SwiftThistle, 1}, {Token::StaminaVial, 1}, {Token::MagicResistancePotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 2000}}}},
-    RecipeRow{"LesserSwiftnessStone", Token::LesserSwiftnessStone, RecipeCategory::Carving, 7, {{{Token::Sailfish, 1}, {Token::SwiftThistle, 2}, {Token::ManaVial, 3}, {Token::AntiBlindingPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 4000}}}},
-    RecipeRow{"LesserVigorStone", Token::LesserVigorStone, RecipeCategory::Carving, 7, {{{Token::Sailfish, 1}, {Token::Rockroot, 4}, {Token::HealthVial, 3}, {Token::StaminaVial, 1}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 2000}}}},
-    RecipeRow{"LesserFortitudeStone", Token::LesserFortitudeStone, RecipeCategory::Carving, 7, {{{Token::Rockroot, 6}, {Token::Bluestem, 6}, {Token::HealthVial, 3}, {Token::ToughnessPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 3600}}}},
-    RecipeRow{"LesserWitStone", Token::LesserWitStone, RecipeCategory::Carving, 7, {{{Token::Shimmerskin, 2}, {Token::Darkweed, 3}, {Token::AntiPoisonPotion, 3}, {Token::AntiBlindingPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 4000}}}},
-    RecipeRow{"LesserInsightStone", Token::LesserInsightStone, RecipeCategory::Carving, 7, {{{Token::Shimmerskin, 1}, {Token::Spiderfruit, 5}, {Token::AntiPoisonPotion, 3}, {Token::AntiBlindingPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 4000}}}},
-    RecipeRow{"LesserFortuneStone", Token::LesserFortuneStone, RecipeCategory::Carving, 7, {{{Token::Sailfish, 2}, {Token::Darkweed, 4}, {Token::ManaVial, 3}, {Token::MagicResistancePotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 3600}}}},
-    RecipeRow{"LesserChaosStone", Token::LesserChaosStone, RecipeCategory::Carving, 7, {{{Token::Sailfish, 1}, {Token::Ambertaffy, 1}, {Token::Bluestem, 1}, {Token::ManaVial, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 2000}}}},
-};
+#define QEL_RECIPE_MEMBERS(X) \
+  X(StaminaVial, Alchemy, {Token::Shimmerskin, 1}, {Token::SwiftThistle, 1}, {Token::Darkweed, 2}, {Token::Spiderfruit, 2}, {Token::Milkweed, 2}, {Token::GaiasTears, 10}, {Token::Gold, 2000}) \
+  X(HealthVial, Alchemy, {Token::Ironscale, 8}, {Token::Rockroot, 8}, {Token::GaiasTears, 1}, {Token::Gold, 300}) \
+  X(ManaVial, Alchemy, {Token::Lanterneye, 8}, {Token::Bluestem, 4}, {Token::GaiasTears, 1}, {Token::Gold, 300}) \
+  X(AntiPoisonPotion, Alchemy, {Token::Ironscale, 2}, {Token::Ambertaffy, 2}, {Token::Spiderfruit, 3}, {Token::GaiasTears, 1}, {Token::Gold, 300}) \
+  X(AntiBlindingPotion, Alchemy, {Token::Lanterneye, 2}, {Token::Darkweed, 7}, {Token::Milkweed, 2}, {Token::GaiasTears, 1}, {Token::Gold, 300}) \
+  X(MagicResistancePotion, Alchemy, {Token::Lanterneye, 8}, {Token::Milkweed, 3}, {Token::Bluestem, 4}, {Token::GaiasTears, 2}, {Token::Gold, 500}) \
+  X(ToughnessPotion, Alchemy, {Token::Ironscale, 8}, {Token::Ambertaffy, 7}, {Token::GaiasTears, 2}, {Token::Gold, 500}) \
+  X(FullHealthPotion, Alchemy, {Token::Shimmerskin, 2}, {Token::Rockroot, 10}, {Token::Ambertaffy, 3}, {Token::HealthVial, 4}, {Token::GaiasTears, 4}, {Token::Gold, 3000}) \
+  X(FullManaPotion, Alchemy, {Token::Lanterneye, 5}, {Token::Shimmerskin, 2}, {Token::Bluestem, 10}, {Token::ManaVial, 4}, {Token::GaiasTears, 4}, {Token::Gold, 3000}) \
+  X(SwiftnessPotion, Alchemy, {Token::Sailfish, 2}, {Token::SwiftThistle, 2}, {Token::MagicResistancePotion, 1}, {Token::ToughnessPotion, 1}, {Token::GaiasTears, 4}, {Token::Gold, 3000}) \
+  X(LesserMightStone, Carving, {Token::Rockroot, 8}, {Token::Spiderfruit, 3}, {Token::HealthVial, 3}, {Token::ToughnessPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 3600}) \
+  X(LesserFinesseStone, Carving, {Token::Lanterneye, 1}, {Token::SwiftThistle, 1}, {Token::StaminaVial, 1}, {Token::MagicResistancePotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 2000}) \
+  X(LesserSwiftnessStone, Carving, {Token::Sailfish, 1}, {Token::SwiftThistle, 2}, {Token::ManaVial, 3}, {Token::AntiBlindingPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 4000}) \
+  X(LesserVigorStone, Carving, {Token::Sailfish, 1}, {Token::Rockroot, 4}, {Token::HealthVial, 3}, {Token::StaminaVial, 1}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 2000}) \
+  X(LesserFortitudeStone, Carving, {Token::Rockroot, 6}, {Token::Bluestem, 6}, {Token::HealthVial, 3}, {Token::ToughnessPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 3600}) \
+  X(LesserWitStone, Carving, {Token::Shimmerskin, 2}, {Token::Darkweed, 3}, {Token::AntiPoisonPotion, 3}, {Token::AntiBlindingPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 4000}) \
+  X(LesserInsightStone, Carving, {Token::Shimmerskin, 1}, {Token::Spiderfruit, 5}, {Token::AntiPoisonPotion, 3}, {Token::AntiBlindingPotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 4000}) \
+  X(LesserFortuneStone, Carving, {Token::Sailfish, 2}, {Token::Darkweed, 4}, {Token::ManaVial, 3}, {Token::MagicResistancePotion, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 3600}) \
+  X(LesserChaosStone, Carving, {Token::Sailfish, 1}, {Token::Ambertaffy, 1}, {Token::Bluestem, 1}, {Token::ManaVial, 3}, {Token::ShvasRune, 2}, {Token::GaiasTears, 50}, {Token::Gold, 2000})
 // clang-format on
+#define QEL_RECIPE_ROW(product, category, ...) \
+  recipe_row(#product, Token::product, RecipeCategory::category, {__VA_ARGS__}),
+inline constexpr std::array kRecipeRows{QEL_RECIPE_MEMBERS(QEL_RECIPE_ROW)};
+#undef QEL_RECIPE_ROW
 
 }  // namespace detail
 
 /// The fixed recipes of the game, named after their products, in catalog order.
 class Recipe : public detail::TableEnum<Recipe, detail::kRecipeRows> {
  public:
-  enum Value : std::uint8_t {
-    StaminaVial, HealthVial, ManaVial, AntiPoisonPotion, AntiBlindingPotion,
-    MagicResistancePotion, ToughnessPotion, FullHealthPotion, FullManaPotion, SwiftnessPotion,
-    LesserMightStone, LesserFinesseStone, LesserSwiftnessStone, LesserVigorStone,
-    LesserFortitudeStone, LesserWitStone, LesserInsightStone, LesserFortuneStone,
-    LesserChaosStone,
-  };
+  enum Value : std::uint8_t { QEL_RECIPE_MEMBERS(QEL_ENUMERATOR) };
   constexpr Recipe(Value v) noexcept : TableEnum(v) {}  // NOLINT
   constexpr operator Value() const noexcept { return static_cast<Value>(index()); }
 

@@ -7,8 +7,7 @@ namespace qel {
 namespace {
 
 struct ChainRow {
-  Chain chain;
-  std::string_view name;
+  Chain chain;  // the member the row describes; its name comes with the member
   std::uint64_t chain_id;
   std::string_view api_value;
   std::string_view pet_api_value;
@@ -21,12 +20,11 @@ struct ChainRow {
 
 // In declaration order of the members.
 constexpr ChainRow kChains[] = {
-    {Chain::Harmony, "Harmony", 1666600000, "hmy", "SER1", "HY", Token::Jewel, std::nullopt, "One",
+    {Chain::Harmony, 1666600000, "hmy", "SER1", "HY", Token::Jewel, std::nullopt, "One",
      999999999999},
-    {Chain::QelChain, "QelChain", 53935, "qel", "CRY", "CV", Token::Crystal, Token::WJewel,
-     "WJewel", 1999999999999},
-    {Chain::Klaytn, "Klaytn", 8217, "kla", "SER2", "SD", Token::Jade, Token::WKlay, "WKlay",
-     2999999999999},
+    {Chain::QelChain, 53935, "qel", "CRY", "CV", Token::Crystal, Token::WJewel, "WJewel",
+     1999999999999},
+    {Chain::Klaytn, 8217, "kla", "SER2", "SD", Token::Jade, Token::WKlay, "WKlay", 2999999999999},
 };
 
 static_assert(
@@ -38,8 +36,10 @@ static_assert(
     }(),
     "chain rows must follow the members' declaration order");
 
-constexpr std::array<Chain, std::size(kChains)> kMembers = {Chain::Harmony, Chain::QelChain,
-                                                            Chain::Klaytn};
+#define QEL_CHAIN_MEMBER(member) Chain::member,
+constexpr std::array kMembers{QEL_CHAIN_MEMBERS(QEL_CHAIN_MEMBER)};
+#undef QEL_CHAIN_MEMBER
+static_assert(std::size(kChains) == kMembers.size());
 
 // The realm-less chain, the answer to every value that names no other chain.
 constexpr Chain kFallback = Chain::Harmony;
@@ -75,7 +75,7 @@ constexpr IdFloor kHeroFloors[] = {{Chain::Klaytn, 2000000000000},
 
 }  // namespace
 
-std::string_view Chain::name() const noexcept { return row(*this).name; }
+std::string_view Chain::name() const noexcept { return detail::kChainNames[value_]; }
 std::uint64_t Chain::chain_id() const noexcept { return row(*this).chain_id; }
 std::string_view Chain::api_value() const noexcept { return row(*this).api_value; }
 std::string_view Chain::pet_api_value() const noexcept { return row(*this).pet_api_value; }

@@ -2,6 +2,7 @@
 /// The EVM chains the system knows. The context in which a wallet acts on a chain is in
 /// chain_data.hpp, so that users of the chain alone do not take in keys and loggers.
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,21 @@
 
 #include "eth/uint256.hpp"
 #include "qel_market/text_formatter.hpp"
+#include "support/enum_list.hpp"
 
 namespace qel {
 
 class Token;
+
+/// The chains in declaration order: one list, from which the members, their numbers and
+/// their names are all expanded (the chain rows follow it, checked).
+#define QEL_CHAIN_MEMBERS(X) X(Harmony) X(QelChain) X(Klaytn)
+
+namespace detail {
+enum class ChainIndex : std::uint8_t { QEL_CHAIN_MEMBERS(QEL_ENUMERATOR) };
+inline constexpr auto kChainNames =
+    std::to_array<std::string_view>({QEL_CHAIN_MEMBERS(QEL_MEMBER_NAME)});
+}  // namespace detail
 
 /// A chain: its EVM chain id, the values by which the game's web API and its pet and
 /// equipment records name it, its realm code, currency and gas tokens. Members iterate in
@@ -25,9 +37,9 @@ class Token;
 /// input gives `Harmony`, which serves no realm.
 class Chain {
  public:
-  static const Chain Harmony;
-  static const Chain QelChain;
-  static const Chain Klaytn;
+#define QEL_DECLARE_CHAIN(member) static const Chain member;
+  QEL_CHAIN_MEMBERS(QEL_DECLARE_CHAIN)
+#undef QEL_DECLARE_CHAIN
 
   /// The member's number (0, 1, 2).
   [[nodiscard]] constexpr std::uint8_t value() const noexcept { return value_; }
@@ -72,9 +84,10 @@ class Chain {
   std::uint8_t value_;
 };
 
-inline constexpr Chain Chain::Harmony{0};
-inline constexpr Chain Chain::QelChain{1};
-inline constexpr Chain Chain::Klaytn{2};
+#define QEL_DEFINE_CHAIN(member) \
+  inline constexpr Chain Chain::member{static_cast<std::uint8_t>(detail::ChainIndex::member)};
+QEL_CHAIN_MEMBERS(QEL_DEFINE_CHAIN)
+#undef QEL_DEFINE_CHAIN
 
 }  // namespace qel
 

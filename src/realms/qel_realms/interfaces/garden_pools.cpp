@@ -10,14 +10,13 @@
 namespace qel {
 namespace {
 
-constexpr std::array kSdPools{SdPoolId::JADE_JEWEL, SdPoolId::JADE_KLAY, SdPoolId::JADE_AVAX,
-                              SdPoolId::JEWEL_KLAY, SdPoolId::JEWEL_AVAX};
+#define QEL_SD_POOL(member, id) SdPoolId::member,
+constexpr std::array kSdPools{QEL_SD_POOL_MEMBERS(QEL_SD_POOL)};
+#undef QEL_SD_POOL
 
-constexpr std::array kCvPools{
-    CvPoolId::CRYSTAL_AVAX, CvPoolId::CRYSTAL_JEWEL, CvPoolId::CRYSTAL_USDC, CvPoolId::ETH_USDC,
-    CvPoolId::JEWEL_USDC,   CvPoolId::CRYSTAL_ETH,   CvPoolId::CRYSTAL_BTC,  CvPoolId::CRYSTAL_KLAY,
-    CvPoolId::JEWEL_KLAY,   CvPoolId::JEWEL_AVAX,    CvPoolId::JEWEL_BTC,    CvPoolId::JEWEL_ETH,
-    CvPoolId::BTC_USDC};
+#define QEL_CV_POOL(member, id) CvPoolId::member,
+constexpr std::array kCvPools{QEL_CV_POOL_MEMBERS(QEL_CV_POOL)};
+#undef QEL_CV_POOL
 
 GardenPool find_pool(std::span<const GardenPool> pools, std::string_view enumeration,
                      std::int64_t value) {

@@ -39,14 +39,22 @@ class GardenPool {
   std::uint32_t id_;
 };
 
+// Each realm's pools are one list, `X(MEMBER, pool id)`, in declaration order, expanded into
+// the realm's members (by QEL_GARDEN_POOL, inside its struct) and into its `all()` list.
+#define QEL_GARDEN_POOL(member, id) static constexpr GardenPool member{kName, kRealm, #member, id};
+
+#define QEL_SD_POOL_MEMBERS(X) \
+  X(JADE_JEWEL, 0)             \
+  X(JADE_KLAY, 1)              \
+  X(JADE_AVAX, 2)              \
+  X(JEWEL_KLAY, 6)             \
+  X(JEWEL_AVAX, 7)
+
 /// Serendale's garden pools, in declaration order.
 struct SdPoolId {
   static constexpr std::string_view kName = "SdPoolId";
-  static constexpr GardenPool JADE_JEWEL{kName, "SD", "JADE_JEWEL", 0};
-  static constexpr GardenPool JADE_KLAY{kName, "SD", "JADE_KLAY", 1};
-  static constexpr GardenPool JADE_AVAX{kName, "SD", "JADE_AVAX", 2};
-  static constexpr GardenPool JEWEL_KLAY{kName, "SD", "JEWEL_KLAY", 6};
-  static constexpr GardenPool JEWEL_AVAX{kName, "SD", "JEWEL_AVAX", 7};
+  static constexpr std::string_view kRealm = "SD";
+  QEL_SD_POOL_MEMBERS(QEL_GARDEN_POOL)
 
   [[nodiscard]] static std::span<const GardenPool> all() noexcept;
   /// The first member whose pool id is `value`; a RuntimeError "Invalid SdPoolId: <value>"
@@ -54,22 +62,26 @@ struct SdPoolId {
   [[nodiscard]] static GardenPool from_value(std::int64_t value);
 };
 
+#define QEL_CV_POOL_MEMBERS(X) \
+  X(CRYSTAL_AVAX, 1)           \
+  X(CRYSTAL_JEWEL, 2)          \
+  X(CRYSTAL_USDC, 3)           \
+  X(ETH_USDC, 4)               \
+  X(JEWEL_USDC, 5)             \
+  X(CRYSTAL_ETH, 6)            \
+  X(CRYSTAL_BTC, 7)            \
+  X(CRYSTAL_KLAY, 8)           \
+  X(JEWEL_KLAY, 9)             \
+  X(JEWEL_AVAX, 10)            \
+  X(JEWEL_BTC, 11)             \
+  X(JEWEL_ETH, 12)             \
+  X(BTC_USDC, 13)
+
 /// Crystalvale's garden pools, in declaration order.
 struct CvPoolId {
   static constexpr std::string_view kName = "CvPoolId";
-  static constexpr GardenPool CRYSTAL_AVAX{kName, "CV", "CRYSTAL_AVAX", 1};
-  static constexpr GardenPool CRYSTAL_JEWEL{kName, "CV", "CRYSTAL_JEWEL", 2};
-  static constexpr GardenPool CRYSTAL_USDC{kName, "CV", "CRYSTAL_USDC", 3};
-  static constexpr GardenPool ETH_USDC{kName, "CV", "ETH_USDC", 4};
-  static constexpr GardenPool JEWEL_USDC{kName, "CV", "JEWEL_USDC", 5};
-  static constexpr GardenPool CRYSTAL_ETH{kName, "CV", "CRYSTAL_ETH", 6};
-  static constexpr GardenPool CRYSTAL_BTC{kName, "CV", "CRYSTAL_BTC", 7};
-  static constexpr GardenPool CRYSTAL_KLAY{kName, "CV", "CRYSTAL_KLAY", 8};
-  static constexpr GardenPool JEWEL_KLAY{kName, "CV", "JEWEL_KLAY", 9};
-  static constexpr GardenPool JEWEL_AVAX{kName, "CV", "JEWEL_AVAX", 10};
-  static constexpr GardenPool JEWEL_BTC{kName, "CV", "JEWEL_BTC", 11};
-  static constexpr GardenPool JEWEL_ETH{kName, "CV", "JEWEL_ETH", 12};
-  static constexpr GardenPool BTC_USDC{kName, "CV", "BTC_USDC", 13};
+  static constexpr std::string_view kRealm = "CV";
+  QEL_CV_POOL_MEMBERS(QEL_GARDEN_POOL)
 
   [[nodiscard]] static std::span<const GardenPool> all() noexcept;
   /// As SdPoolId::from_value, with "Invalid CvPoolId: <value>".
