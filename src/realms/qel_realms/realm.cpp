@@ -48,6 +48,13 @@ const RealmInfo& RealmObject::info() const {
   return realm_->info();
 }
 
+std::string ContractAddress::of(const RealmObject& building) const {
+  if (address_) {
+    return *address_;
+  }
+  return RealmAddresses::of(building.chain().abbreviation())->contract(entry_);
+}
+
 const RealmAlchemist& Realm::alchemist() const {
   throw support::RuntimeError("alchemist: not implemented");
 }

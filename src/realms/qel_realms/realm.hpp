@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "eth/rpc_types.hpp"
@@ -88,6 +89,40 @@ class RealmObject {
 
  private:
   const Realm* realm_;
+};
+
+/// Where one of a realm's contracts is: an address given outright, else the named entry of the
+/// realm's address table, read when asked for so that a missing entry is an error only where
+/// it is used.
+class ContractAddress {
+ public:
+  /// `entry`: a contract name of the table ("Vendor"); `address`: the address to use instead.
+  explicit ContractAddress(std::string_view entry,
+                           std::optional<std::string> address = std::nullopt)
+      : entry_(entry), address_(std::move(address)) {}
+
+  /// The given address, else the entry of the table of the building's realm ("" where the
+  /// realm has no such contract): a KeyError naming the entry, the realm and the data file
+  /// when the table does not supply it, a RuntimeError when the building has no realm.
+  [[nodiscard]] std::string of(const RealmObject& building) const;
+
+ private:
+  std::string entry_;
+  std::optional<std::string> address_;
+};
+
+/// Base of the game's building objects: the contract at the building's own table entry, or
+/// at the address it was given.
+class RealmBuilding : public RealmObject {
+ public:
+  [[nodiscard]] std::string address() const final { return address_.of(*this); }
+
+ protected:
+  RealmBuilding(const Realm* realm, std::string_view entry, std::optional<std::string> address)
+      : RealmObject(realm), address_(entry, std::move(address)) {}
+
+ private:
+  ContractAddress address_;
 };
 
 /// No realm has an alchemist.

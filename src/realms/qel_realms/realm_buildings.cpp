@@ -13,20 +13,6 @@
 
 namespace qel {
 
-std::string realm_contract_address(const RealmObject& building, std::string_view entry) {
-  return RealmAddresses::of(building.chain().abbreviation())->contract(entry);
-}
-
-std::string TablePets::address() const { return realm_contract_address(*this, "Pets"); }
-
-std::string TablePets::get_pet_auction_address() const {
-  return realm_contract_address(*this, "PetAuction");
-}
-
-std::string TableWholesaleRaffles::raffle_ticket_address() const {
-  return realm_contract_address(*this, "RaffleTicket");
-}
-
 // Building order: stone carver, bazaar, vendor, trader, wanderer, hero agent, barkeep,
 // nutritionist, summoner, raffle master, hunts, duels, item consumer, wholesale raffles, pets,
 // power-ups.
@@ -38,15 +24,15 @@ GameRealm::GameRealm()
       wanderer_(this),
       hero_agent_(this),
       barkeep_(this),
-      nutritionist_(this, "Nutritionist"),
-      summoner_(this, "Summoner"),
+      nutritionist_(this),
+      summoner_(this),
       raffle_master_(this),
-      hunts_(this, "Hunts"),
-      duels_(this, "Duels"),
-      item_consumer_(this, "ItemConsumer"),
+      hunts_(this),
+      duels_(this),
+      item_consumer_(this),
       wholesale_raffles_(this),
       pets_(this),
-      power_ups_(this, "PowerUps") {}
+      power_ups_(this) {}
 
 std::string GameRealm::garden_address() const {
   return RealmAddresses::of(abbreviation())->contract("Garden");

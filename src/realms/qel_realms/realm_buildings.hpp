@@ -27,40 +27,6 @@
 
 namespace qel {
 
-/// The address of the named entry of the realm's contract table (see RealmAddresses).
-[[nodiscard]] std::string realm_contract_address(const RealmObject& building,
-                                                 std::string_view entry);
-
-/// A building whose address is the realm table's entry of that name.
-template <class Building>
-class TableBuilding final : public Building {
- public:
-  TableBuilding(const Realm* realm, std::string entry)
-      : Building(realm), entry_(std::move(entry)) {}
-  [[nodiscard]] std::string address() const override {
-    return realm_contract_address(*this, entry_);
-  }
-
- private:
-  std::string entry_;
-};
-
-/// The pet core at the table's "Pets" entry, its auction house at "PetAuction".
-class TablePets final : public RealmPets {
- public:
-  using RealmPets::RealmPets;
-  [[nodiscard]] std::string address() const override;
-  [[nodiscard]] std::string get_pet_auction_address() const override;
-};
-
-/// The wholesale raffles at the table's "WholesaleRaffles" entry, their ticket token at
-/// "RaffleTicket".
-class TableWholesaleRaffles final : public RealmWholesaleRaffles {
- public:
-  using RealmWholesaleRaffles::RealmWholesaleRaffles;
-  [[nodiscard]] std::string raffle_ticket_address() const override;
-};
-
 /// A realm of the game with all its buildings. The building objects are made once, with the
 /// realm as owner; their addresses are read from the realm's table when used, so an entry the
 /// table does not supply is an error naming it only where it is needed.
@@ -73,15 +39,15 @@ class GameRealm : public Realm {
   using Wanderer = RealmWanderer;
   using HeroAgent = RealmHeroAgent;
   using Barkeep = RealmBarkeep;
-  using Nutritionist = TableBuilding<RealmNutritionist>;
-  using Summoner = TableBuilding<RealmSummoner>;
+  using Nutritionist = RealmNutritionist;
+  using Summoner = RealmSummoner;
   using RaffleMaster = RealmRaffleMaster;
-  using Hunts = TableBuilding<RealmHunts>;
-  using Duels = TableBuilding<RealmDuels>;
-  using ItemConsumer = TableBuilding<RealmItemConsumer>;
-  using WholesaleRaffles = TableWholesaleRaffles;
-  using Pets = TablePets;
-  using PowerUps = TableBuilding<RealmPowerUps>;
+  using Hunts = RealmHunts;
+  using Duels = RealmDuels;
+  using ItemConsumer = RealmItemConsumer;
+  using WholesaleRaffles = RealmWholesaleRaffles;
+  using Pets = RealmPets;
+  using PowerUps = RealmPowerUps;
 
   [[nodiscard]] const StoneCarver& stone_carver() const noexcept { return stone_carver_; }
   [[nodiscard]] const Bazaar& bazaar() const noexcept { return bazaar_; }

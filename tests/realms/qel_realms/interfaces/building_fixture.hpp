@@ -55,18 +55,6 @@ class BuildingRealm final : public qel::Realm {
   TestRealmInfo info_;
 };
 
-/// A building object of the realm at a fixed address.
-template <class Building>
-class BuildingAt final : public Building {
- public:
-  BuildingAt(const qel::Realm* realm, std::string address)
-      : Building(realm), address_(std::move(address)) {}
-  [[nodiscard]] std::string address() const override { return address_; }
-
- private:
-  std::string address_;
-};
-
 class BuildingChainTest : public TokenChainTest {
  protected:
   /// `abis`: the building ABI files the test reads besides the token ones.
