@@ -8,7 +8,6 @@
 
 #include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "realms/qel_realms/interfaces/pet_buildings_fixture.hpp"
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm.hpp"
 #include "qel_realms/realm_item_consumer.hpp"
@@ -33,13 +32,9 @@ class RealmPetBuildings : public test::PetBuildingsTest {
   RealmPetBuildings()
       : PetBuildingsTest("realm_pet_buildings"),
         vial_(deploy_token(*qel_chain, "VIAL", 0)),
-        addresses_(qel::RealmAddresses::parse(
-            R"({"realm": "CV", "tokens": {"StaminaVial": ")" + vial_ + R"(", "Crystal": ""}})",
-            "CV", "test pack")),
-        realm_(Chain::QelChain, {kTable.begin(), kTable.end()}, addresses_) {}
+        realm_(Chain::QelChain, kTable, {{Token::StaminaVial, vial_}, {Token::Crystal, ""}}) {}
 
   std::string vial_;
-  qel::RealmAddresses addresses_;
   test::BuildingRealm realm_;
 };
 
