@@ -1,9 +1,7 @@
 #pragma once
 /// Crystalvale, the realm on QelChain: its token table and realm object.
 
-#include <array>
 #include <span>
-#include <string_view>
 
 #include "qel_realms/realm_buildings.hpp"
 
@@ -17,30 +15,14 @@ class CvTokenContract {
   [[nodiscard]] static std::span<const Token> members() noexcept;
 };
 
-/// Crystalvale. Its detailed inventory reads the routescan explorer's token list.
+/// Crystalvale. Its detailed inventory reads the routescan explorer's token list; the explorer's
+/// address is the "balance_services.routescan.base_url" setting.
 class Cv final : public GameRealm {
  public:
-  /// Crystalvale's facts; "Jewel" is looked up as the wrapped Jewel contract.
-  class Info final : public RealmInfo {
-   public:
-    Info();
-    [[nodiscard]] std::string_view get_full_name() const override { return "Crystalvale"; }
-    [[nodiscard]] Chain get_chain() const override { return Chain::QelChain; }
+  /// "Jewel" is looked up as the wrapped Jewel contract, which is where Crystalvale keeps it.
+  static constexpr RealmFacts kFacts{"Crystalvale", Chain::QelChain, {Token::Jewel, Token::WJewel}};
 
-   protected:
-    [[nodiscard]] std::string_view swap_label(std::string_view label) const noexcept override;
-  };
-
-  Cv() = default;
-
-  [[nodiscard]] const RealmInfo& info() const override { return info_; }
-  /// Explorer balances, the native Jewel under wJewel and the garden's pools. The explorer
-  /// address is the "balance_services.routescan.base_url" setting.
-  [[nodiscard]] InventoryMap get_user_inventory_detailed(
-      std::string_view user_address) const override;
-
- private:
-  Info info_;
+  Cv();
 };
 
 }  // namespace qel

@@ -9,7 +9,9 @@
 
 namespace qel {
 
-RealmInfo::RealmInfo(std::span<const Token> members, const RealmAddresses& addresses) {
+RealmInfo::RealmInfo(const RealmFacts& facts, std::span<const Token> members,
+                     const RealmAddresses& addresses)
+    : facts_(facts) {
   for (const Token member : members) {
     const auto address = addresses.find_token(member);
     if (!address || address->empty()) {
@@ -29,7 +31,8 @@ TokenContractPtr RealmInfo::get_contract_by_token_address(std::string_view addre
 }
 
 TokenContractPtr RealmInfo::get_contract_by_token_label(std::string_view label) const {
-  const auto found = by_label_.find(std::string(swap_label(label)));
+  const auto& [read, read_as] = facts_.label_swap;
+  const auto found = by_label_.find(label == read.label() ? read_as.label() : std::string(label));
   return found == by_label_.end() ? nullptr : found->second;
 }
 
@@ -46,6 +49,13 @@ const RealmInfo& RealmObject::info() const {
     throw support::RuntimeError("Building object without a realm");
   }
   return realm_->info();
+}
+
+std::string ContractAddress::of(const RealmObject& building) const {
+  if (address_) {
+    return *address_;
+  }
+  return RealmAddresses::of(building.chain().abbreviation())->contract(entry_);
 }
 
 const RealmAlchemist& Realm::alchemist() const {

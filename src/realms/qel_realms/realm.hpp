@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "eth/rpc_types.hpp"
@@ -21,19 +22,29 @@ namespace qel {
 
 class RealmAddresses;
 
-/// A realm's constant facts and its token-contract table. Each realm derives its own, built
-/// once from the members of its table (in table order) and its contract data; members whose
-/// address the data gives as "" (no contract in this realm) or does not supply are left out
-/// of every look-up.
+/// The facts that set one realm apart from another.
+struct RealmFacts {
+  /// The display name ("Crystalvale").
+  std::string_view full_name;
+  Chain chain;
+  /// Token-label look-ups read the label of `first` as that of `second`: each realm lists
+  /// Jewel under the one contract it has of the pair.
+  std::pair<Token, Token> label_swap;
+};
+
+/// A realm's constant facts and its token-contract table, built once from the members of its
+/// table (in table order) and its contract data; members whose address the data gives as ""
+/// (no contract in this realm) or does not supply are left out of every look-up.
 class RealmInfo {
  public:
+  /// `members`: the realm's table in order; `addresses`: the realm's contract data.
+  RealmInfo(const RealmFacts& facts, std::span<const Token> members,
+            const RealmAddresses& addresses);
   RealmInfo(const RealmInfo&) = delete;
   RealmInfo& operator=(const RealmInfo&) = delete;
-  virtual ~RealmInfo() = default;
 
-  /// The realm's display name ("Crystalvale").
-  [[nodiscard]] virtual std::string_view get_full_name() const = 0;
-  [[nodiscard]] virtual Chain get_chain() const = 0;
+  [[nodiscard]] std::string_view get_full_name() const noexcept { return facts_.full_name; }
+  [[nodiscard]] Chain get_chain() const noexcept { return facts_.chain; }
 
   /// The chain's currency (Crystal on QelChain, Jade on Klaytn).
   [[nodiscard]] Token get_currency_token() const noexcept { return get_chain().token(); }
@@ -53,16 +64,8 @@ class RealmInfo {
     return contracts_;
   }
 
- protected:
-  /// `members`: the realm's table in order; `addresses`: the realm's contract data.
-  RealmInfo(std::span<const Token> members, const RealmAddresses& addresses);
-
-  /// The label looked up in place of `label` by get_contract_by_token_label.
-  [[nodiscard]] virtual std::string_view swap_label(std::string_view label) const noexcept {
-    return label;
-  }
-
  private:
+  RealmFacts facts_;
   std::vector<TokenContractPtr> contracts_;
   std::unordered_map<std::string, TokenContractPtr> by_address_;
   std::unordered_map<std::string, TokenContractPtr> by_label_;
@@ -88,6 +91,40 @@ class RealmObject {
 
  private:
   const Realm* realm_;
+};
+
+/// Where one of a realm's contracts is: an address given outright, else the named entry of the
+/// realm's address table, read when asked for so that a missing entry is an error only where
+/// it is used.
+class ContractAddress {
+ public:
+  /// `entry`: a contract name of the table ("Vendor"); `address`: the address to use instead.
+  explicit ContractAddress(std::string_view entry,
+                           std::optional<std::string> address = std::nullopt)
+      : entry_(entry), address_(std::move(address)) {}
+
+  /// The given address, else the entry of the table of the building's realm ("" where the
+  /// realm has no such contract): a KeyError naming the entry, the realm and the data file
+  /// when the table does not supply it, a RuntimeError when the building has no realm.
+  [[nodiscard]] std::string of(const RealmObject& building) const;
+
+ private:
+  std::string entry_;
+  std::optional<std::string> address_;
+};
+
+/// Base of the game's building objects: the contract at the building's own table entry, or
+/// at the address it was given.
+class RealmBuilding : public RealmObject {
+ public:
+  [[nodiscard]] std::string address() const final { return address_.of(*this); }
+
+ protected:
+  RealmBuilding(const Realm* realm, std::string_view entry, std::optional<std::string> address)
+      : RealmObject(realm), address_(entry, std::move(address)) {}
+
+ private:
+  ContractAddress address_;
 };
 
 /// No realm has an alchemist.

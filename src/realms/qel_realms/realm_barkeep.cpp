@@ -3,17 +3,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
 #include "qel_realms/interfaces/hero_core_record.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 
 namespace qel {
-
-std::string RealmBarkeep::address() const {
-  return RealmAddresses::of(chain().abbreviation())->contract("Barkeep");
-}
 
 std::vector<eth::uint256> RealmBarkeep::get_hero_ids_by_user(
     std::string_view wallet_address) const {

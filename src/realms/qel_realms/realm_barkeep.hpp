@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eth/rpc_types.hpp"
@@ -16,14 +17,13 @@
 namespace qel {
 
 /// The realm's hero core (its "Barkeep" contract entry) on the realm's chain.
-class RealmBarkeep final : public RealmObject {
+class RealmBarkeep final : public RealmBuilding {
  public:
   using Json = nlohmann::ordered_json;
 
-  explicit RealmBarkeep(const Realm* realm) noexcept : RealmObject(realm) {}
-
-  /// The realm's hero core address; an error naming the entry when the table lacks it.
-  [[nodiscard]] std::string address() const override;
+  /// At the realm table's "Barkeep" entry, or at `address` when given.
+  explicit RealmBarkeep(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Barkeep", std::move(address)) {}
 
   /// The ids of the wallet's heroes, in the contract's order.
   [[nodiscard]] std::vector<eth::uint256> get_hero_ids_by_user(

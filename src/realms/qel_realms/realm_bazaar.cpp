@@ -2,16 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/contract_data.hpp"
-
 #include "qel_realms/realm_vendor.hpp"
 #include "support/log.hpp"
 
 namespace qel {
-
-std::string RealmBazaar::address() const {
-  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("Bazaar");
-}
 
 std::optional<double> RealmBazaar::get_item_price(Token item, bool buy) const {
   try {

@@ -10,16 +10,11 @@
 
 namespace qel {
 
-class RealmBazaar : public RealmObject {
+class RealmBazaar : public RealmBuilding {
  public:
-  /// The "Bazaar" entry of the realm's contract data.
-  explicit RealmBazaar(const Realm* realm) noexcept : RealmObject(realm) {}
-  /// At the given address instead.
-  RealmBazaar(const Realm* realm, std::string bazaar_address)
-      : RealmObject(realm), address_(std::move(bazaar_address)) {}
-
-  /// The contract's address; an error naming the entry when the realm's table lacks it.
-  [[nodiscard]] std::string address() const override;
+  /// At the realm table's "Bazaar" entry, or at `address` when given.
+  explicit RealmBazaar(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Bazaar", std::move(address)) {}
 
   /// The Jewel cost of buying one unit (or proceeds of selling one), fee included; none on
   /// any error.
@@ -36,9 +31,6 @@ class RealmBazaar : public RealmObject {
   /// No trade is made on the bazaar: gives false.
   bool buy_with_jewel(const ChainData& chain_data, Token item, double quantity,
                       double max_price) const;
-
- private:
-  std::optional<std::string> address_;
 };
 
 }  // namespace qel

@@ -13,40 +13,29 @@
 
 namespace qel {
 
-std::string realm_contract_address(const RealmObject& building, std::string_view entry) {
-  return RealmAddresses::of(building.chain().abbreviation())->contract(entry);
-}
-
-std::string TablePets::address() const { return realm_contract_address(*this, "Pets"); }
-
-std::string TablePets::get_pet_auction_address() const {
-  return realm_contract_address(*this, "PetAuction");
-}
-
-std::string TableWholesaleRaffles::raffle_ticket_address() const {
-  return realm_contract_address(*this, "RaffleTicket");
-}
-
 // Building order: stone carver, bazaar, vendor, trader, wanderer, hero agent, barkeep,
 // nutritionist, summoner, raffle master, hunts, duels, item consumer, wholesale raffles, pets,
 // power-ups.
-GameRealm::GameRealm()
-    : stone_carver_(this),
+GameRealm::GameRealm(const RealmProfile& profile)
+    : info_(profile.facts, profile.members,
+            *RealmAddresses::of(profile.facts.chain.abbreviation())),
+      read_balances_(profile.read_balances),
+      stone_carver_(this),
       bazaar_(this),
       vendor_(this),
       trader_(this),
       wanderer_(this),
       hero_agent_(this),
       barkeep_(this),
-      nutritionist_(this, "Nutritionist"),
-      summoner_(this, "Summoner"),
+      nutritionist_(this),
+      summoner_(this),
       raffle_master_(this),
-      hunts_(this, "Hunts"),
-      duels_(this, "Duels"),
-      item_consumer_(this, "ItemConsumer"),
+      hunts_(this),
+      duels_(this),
+      item_consumer_(this),
       wholesale_raffles_(this),
       pets_(this),
-      power_ups_(this, "PowerUps") {}
+      power_ups_(this) {}
 
 std::string GameRealm::garden_address() const {
   return RealmAddresses::of(abbreviation())->contract("Garden");
@@ -66,17 +55,19 @@ InventoryMap GameRealm::deposits_inventory(
   return inventory;
 }
 
-InventoryMap GameRealm::detailed_inventory(
-    std::string_view user_address, const std::function<void(InventoryMap&)>& read_service) const {
+InventoryMap GameRealm::get_user_inventory_detailed(std::string_view user_address) const {
+  // Checked first: the wallet goes into the balance service's request.
+  const std::string wallet = eth::Address::parse(user_address).checksum();
   // The task gets values only: it may outlive this call when the service read fails.
-  const std::string wallet(user_address);
   auto garden = Utils::submit_background_task(
       "get_garden_deposits", fmt::format("Call: get_garden_deposits('{}')", wallet),
       [chain = chain(), garden = garden_address(), wallet] {
         return UserInterface::get_garden_deposits(chain, garden, wallet);
       });
   InventoryMap inventory;
-  read_service(inventory);
+  read_balances_(wallet, [&](std::string_view symbol, const std::string& address, double quantity) {
+    add_service_entry(inventory, symbol, address, quantity);
+  });
   if (const auto gas = gas_token()) {
     inventory.set(gas->info_ptr(), Quantity(get_gas_balance(wallet)));
   }
@@ -87,15 +78,14 @@ InventoryMap GameRealm::detailed_inventory(
 }
 
 void GameRealm::add_service_entry(InventoryMap& inventory, std::string_view symbol,
-                                  const std::string& address, double quantity,
-                                  std::string_view unknown_prefix) const {
+                                  const std::string& address, double quantity) const {
   if (const auto contract = info().get_contract_by_token_address(address)) {
     inventory.set(contract->info_ptr(), Quantity(quantity));
   } else if (symbol == "JEWEL-LP") {
     inventory.set(to_token_info(address), Quantity(quantity));
   } else {
-    std::cout << unknown_prefix << symbol << ": " << address << ' ' << support::py::repr(quantity)
-              << std::endl;
+    std::cout << "Unknown " << abbreviation() << " Token: " << symbol << ": " << address << ' '
+              << support::py::repr(quantity) << std::endl;
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-/// The game's realms share one shape: a token table, one object per building at the address
-/// the realm's contract table gives it, garden deposits and pool-token descriptions.
+/// The game's realms share one shape, set apart by their profile: a token table, one object
+/// per building at the address the realm's contract table gives it, a detailed inventory from
+/// the realm's balance service, garden deposits and pool-token descriptions.
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "qel_realms/realm.hpp"
 #include "qel_realms/realm_barkeep.hpp"
@@ -27,45 +31,29 @@
 
 namespace qel {
 
-/// The address of the named entry of the realm's contract table (see RealmAddresses).
-[[nodiscard]] std::string realm_contract_address(const RealmObject& building,
-                                                 std::string_view entry);
+/// Receives a balance service's entries in the service's order: the token's symbol, its
+/// contract address in checksum form and the quantity in whole tokens.
+using BalanceSink =
+    std::function<void(std::string_view symbol, const std::string& address, double quantity)>;
+/// Reads a wallet's balances (the wallet in checksum form) from a realm's balance service.
+using BalanceService = void (*)(const std::string& wallet, const BalanceSink& sink);
 
-/// A building whose address is the realm table's entry of that name.
-template <class Building>
-class TableBuilding final : public Building {
- public:
-  TableBuilding(const Realm* realm, std::string entry)
-      : Building(realm), entry_(std::move(entry)) {}
-  [[nodiscard]] std::string address() const override {
-    return realm_contract_address(*this, entry_);
-  }
-
- private:
-  std::string entry_;
-};
-
-/// The pet core at the table's "Pets" entry, its auction house at "PetAuction".
-class TablePets final : public RealmPets {
- public:
-  using RealmPets::RealmPets;
-  [[nodiscard]] std::string address() const override;
-  [[nodiscard]] std::string get_pet_auction_address() const override;
-};
-
-/// The wholesale raffles at the table's "WholesaleRaffles" entry, their ticket token at
-/// "RaffleTicket".
-class TableWholesaleRaffles final : public RealmWholesaleRaffles {
- public:
-  using RealmWholesaleRaffles::RealmWholesaleRaffles;
-  [[nodiscard]] std::string raffle_ticket_address() const override;
+/// What one realm of the game is made of; everything else about it is shared.
+struct RealmProfile {
+  RealmFacts facts;
+  /// The realm's token table, in table order.
+  std::span<const Token> members;
+  /// The service its detailed inventory reads.
+  BalanceService read_balances;
 };
 
 /// A realm of the game with all its buildings. The building objects are made once, with the
 /// realm as owner; their addresses are read from the realm's table when used, so an entry the
-/// table does not supply is an error naming it only where it is needed.
+/// table does not supply is an error naming it only where it is needed. Which buildings a realm
+/// really has is the table's to say: "" for one it lacks.
 class GameRealm : public Realm {
  public:
+  using Info = RealmInfo;
   using StoneCarver = RealmStoneCarver;
   using Bazaar = RealmBazaar;
   using Vendor = RealmVendor;
@@ -73,15 +61,17 @@ class GameRealm : public Realm {
   using Wanderer = RealmWanderer;
   using HeroAgent = RealmHeroAgent;
   using Barkeep = RealmBarkeep;
-  using Nutritionist = TableBuilding<RealmNutritionist>;
-  using Summoner = TableBuilding<RealmSummoner>;
+  using Nutritionist = RealmNutritionist;
+  using Summoner = RealmSummoner;
   using RaffleMaster = RealmRaffleMaster;
-  using Hunts = TableBuilding<RealmHunts>;
-  using Duels = TableBuilding<RealmDuels>;
-  using ItemConsumer = TableBuilding<RealmItemConsumer>;
-  using WholesaleRaffles = TableWholesaleRaffles;
-  using Pets = TablePets;
-  using PowerUps = TableBuilding<RealmPowerUps>;
+  using Hunts = RealmHunts;
+  using Duels = RealmDuels;
+  using ItemConsumer = RealmItemConsumer;
+  using WholesaleRaffles = RealmWholesaleRaffles;
+  using Pets = RealmPets;
+  using PowerUps = RealmPowerUps;
+
+  [[nodiscard]] const Info& info() const override { return info_; }
 
   [[nodiscard]] const StoneCarver& stone_carver() const noexcept { return stone_carver_; }
   [[nodiscard]] const Bazaar& bazaar() const noexcept { return bazaar_; }
@@ -107,6 +97,11 @@ class GameRealm : public Realm {
   /// The realm's garden (pool-token staking) contract.
   [[nodiscard]] std::string garden_address() const;
 
+  /// The wallet's detailed inventory: the garden read runs on the shared task pool while the
+  /// realm's balance service is read (see add_service_entry); the native balance then replaces
+  /// any entry of the gas token, and the garden's pools are added last.
+  [[nodiscard]] InventoryMap get_user_inventory_detailed(std::string_view user_address) const final;
+
   /// Each garden pool holding a stake of the wallet, as a new pool description, with the
   /// stake in whole pool tokens.
   [[nodiscard]] InventoryMap get_garden_deposits(std::string_view user_address) const;
@@ -117,26 +112,22 @@ class GameRealm : public Realm {
   [[nodiscard]] std::shared_ptr<const TokenPair> to_token_info(std::string_view pair_address) const;
 
  protected:
-  GameRealm();
+  /// Reads the realm's contract data for its token table now.
+  explicit GameRealm(const RealmProfile& profile);
 
-  /// The wallet's detailed inventory: the garden read runs on the shared task pool while
-  /// `read_service` fills in the balance service's entries (see add_service_entry); the native
-  /// balance then replaces any entry of the gas token, and the garden's pools are added last.
-  [[nodiscard]] InventoryMap detailed_inventory(
-      std::string_view user_address, const std::function<void(InventoryMap&)>& read_service) const;
-
+ private:
   /// Stores a balance service's entry under the table's token at that address, else (when the
-  /// symbol is "JEWEL-LP") under a new pool description; else prints "<unknown_prefix><symbol>:
-  /// <address> <quantity>" and skips it.
+  /// symbol is "JEWEL-LP") under a new pool description; else prints "Unknown <code> Token:
+  /// <symbol>: <address> <quantity>" and skips it.
   void add_service_entry(InventoryMap& inventory, std::string_view symbol,
-                         const std::string& address, double quantity,
-                         std::string_view unknown_prefix) const;
+                         const std::string& address, double quantity) const;
 
   /// Stores each deposit under a new pool description.
   [[nodiscard]] InventoryMap deposits_inventory(
       const std::vector<std::pair<std::string, double>>& deposits) const;
 
- private:
+  Info info_;
+  BalanceService read_balances_;
   StoneCarver stone_carver_;
   Bazaar bazaar_;
   Vendor vendor_;

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eth/uint256.hpp"
@@ -13,10 +15,12 @@
 
 namespace qel {
 
-/// The duels building of a realm; each realm gives its contract address.
-class RealmDuels : public RealmObject {
+/// The duels building of a realm.
+class RealmDuels : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "Duels" entry, or at `address` when given.
+  explicit RealmDuels(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Duels", std::move(address)) {}
 
   /// What the duels contract may spend of the wallet's currency and of Gold, in whole tokens.
   static constexpr double kCurrencyAllowance = 20;

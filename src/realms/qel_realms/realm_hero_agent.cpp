@@ -1,14 +1,9 @@
 #include "qel_realms/realm_hero_agent.hpp"
 
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/hero_agent.hpp"
 #include "qel_realms/interfaces/wallet_multicall.hpp"
 
 namespace qel {
-
-std::string RealmHeroAgent::address() const {
-  return RealmAddresses::of(chain().abbreviation())->contract("HeroAgent");
-}
 
 bool RealmHeroAgent::is_for_sale(const ChainData& chain_data, const eth::uint256& hero_id) const {
   try {

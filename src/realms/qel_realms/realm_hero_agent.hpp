@@ -1,8 +1,10 @@
 #pragma once
 /// A realm's hero agent: its hero sale auction contract.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eth/uint256.hpp"
@@ -13,12 +15,11 @@
 namespace qel {
 
 /// The realm's hero sale auction (its "HeroAgent" contract entry) on the realm's chain.
-class RealmHeroAgent final : public RealmObject {
+class RealmHeroAgent final : public RealmBuilding {
  public:
-  explicit RealmHeroAgent(const Realm* realm) noexcept : RealmObject(realm) {}
-
-  /// The realm's sale auction address; an error naming the entry when the table lacks it.
-  [[nodiscard]] std::string address() const override;
+  /// At the realm table's "HeroAgent" entry, or at `address` when given.
+  explicit RealmHeroAgent(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "HeroAgent", std::move(address)) {}
 
   /// Whether the hero is on auction; false when the read fails in any way.
   [[nodiscard]] bool is_for_sale(const ChainData& chain_data, const eth::uint256& hero_id) const;

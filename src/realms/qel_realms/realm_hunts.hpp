@@ -2,7 +2,10 @@
 /// A realm's void hunt building: the hunt operations at the realm's own contract.
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eth/uint256.hpp"
@@ -11,11 +14,13 @@
 
 namespace qel {
 
-/// The void hunt building of a realm; each realm gives its contract address ("" where the
-/// realm has none, so no hero there is ever ready to hunt).
-class RealmHunts : public RealmObject {
+/// The void hunt building of a realm; its address is "" where the realm has none, so no hero
+/// there is ever ready to hunt.
+class RealmHunts : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "Hunts" entry, or at `address` when given.
+  explicit RealmHunts(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Hunts", std::move(address)) {}
 
   [[nodiscard]] static const std::array<std::string_view, 9>& get_potion_options() noexcept {
     return HuntInterface::get_potion_options();

@@ -1,6 +1,10 @@
 #pragma once
 /// A realm's item consumer: items such as stamina vials used on heroes.
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "eth/uint256.hpp"
 #include "qel_market/tokens.hpp"
 #include "qel_realms/interfaces/chain_data.hpp"
@@ -8,11 +12,13 @@
 
 namespace qel {
 
-/// The item consumer building; each realm supplies its address. The caller ensures the
-/// building's allowance for the item first.
-class RealmItemConsumer : public RealmObject {
+/// The item consumer building. The caller ensures the building's allowance for the item
+/// first.
+class RealmItemConsumer : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "ItemConsumer" entry, or at `address` when given.
+  explicit RealmItemConsumer(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "ItemConsumer", std::move(address)) {}
 
   /// Uses one of the realm's `item` tokens on the hero; true when mined with status 1. A
   /// KeyError naming the token and realm when the realm has no contract for it.

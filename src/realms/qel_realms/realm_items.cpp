@@ -108,4 +108,11 @@ const std::array<Token, 102>& realm_item_tokens() noexcept {
   return items;
 }
 
+std::vector<Token> realm_token_table(std::initializer_list<Token> currencies) {
+  std::vector<Token> table(currencies);
+  const auto& items = realm_item_tokens();
+  table.insert(table.end(), items.begin(), items.end());
+  return table;
+}
+
 }  // namespace qel

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qel_realms/interfaces/nutritionist.hpp"
@@ -11,10 +13,12 @@
 
 namespace qel {
 
-/// The nutritionist building; each realm supplies its address.
-class RealmNutritionist : public RealmObject {
+/// The nutritionist building (at the contract of the realm's pet core).
+class RealmNutritionist : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "Nutritionist" entry, or at `address` when given.
+  explicit RealmNutritionist(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Nutritionist", std::move(address)) {}
   using Feeding = NutritionistInterface::Feeding;
 
   /// See NutritionistInterface::get_hungry_pet_ids.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
@@ -12,13 +13,18 @@
 
 namespace qel {
 
-/// The pet core building; each realm supplies its address and its pet auction's address.
-class RealmPets : public RealmObject {
+/// The pet core building and the realm's pet auction.
+class RealmPets : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "Pets" entry with the pet auction at "PetAuction", or at the
+  /// addresses given.
+  explicit RealmPets(const Realm* realm, std::optional<std::string> address = std::nullopt,
+                     std::optional<std::string> auction_address = std::nullopt)
+      : RealmBuilding(realm, "Pets", std::move(address)),
+        auction_("PetAuction", std::move(auction_address)) {}
 
   /// The realm's pet auction contract.
-  [[nodiscard]] virtual std::string get_pet_auction_address() const = 0;
+  [[nodiscard]] std::string get_pet_auction_address() const { return auction_.of(*this); }
 
   /// Sends the pet to the recipient; see PetInterface::transfer_pet.
   std::optional<eth::Receipt> transfer_pet(const ChainData& chain_data,
@@ -26,6 +32,9 @@ class RealmPets : public RealmObject {
                                            const eth::uint256& pet_id) const {
     return PetInterface::transfer_pet(chain_data, recipient_address, pet_id, address());
   }
+
+ private:
+  ContractAddress auction_;
 };
 
 }  // namespace qel

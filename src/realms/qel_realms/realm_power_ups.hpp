@@ -1,7 +1,10 @@
 #pragma once
 /// A realm's power-up manager: which heroes a wallet uses a power-up on.
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eth/uint256.hpp"
@@ -10,10 +13,12 @@
 
 namespace qel {
 
-/// The power-up manager building; each realm supplies its address.
-class RealmPowerUps : public RealmObject {
+/// The power-up manager building.
+class RealmPowerUps : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "PowerUps" entry, or at `address` when given.
+  explicit RealmPowerUps(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "PowerUps", std::move(address)) {}
   using PowerUp = PowerUpInterface::PowerUp;
 
   /// The heroes the wallet has assigned to the power-up, read on the realm's chain.

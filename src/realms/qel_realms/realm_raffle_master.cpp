@@ -1,13 +1,6 @@
 #include "qel_realms/realm_raffle_master.hpp"
 
-#include "qel_realms/contract_data.hpp"
-
 namespace qel {
-
-std::string RealmRaffleMaster::address() const {
-  return address_ ? *address_
-                  : RealmAddresses::of(chain().abbreviation())->contract("RaffleMaster");
-}
 
 std::vector<Raffle> RealmRaffleMaster::get_current_raffles(const ChainData& context) const {
   return RaffleMasterInterface::get_current_raffles(context, info(), address());

@@ -12,16 +12,11 @@
 
 namespace qel {
 
-class RealmRaffleMaster : public RealmObject {
+class RealmRaffleMaster : public RealmBuilding {
  public:
-  /// The "RaffleMaster" entry of the realm's contract data.
-  explicit RealmRaffleMaster(const Realm* realm) noexcept : RealmObject(realm) {}
-  /// At the given address instead.
-  RealmRaffleMaster(const Realm* realm, std::string address)
-      : RealmObject(realm), address_(std::move(address)) {}
-
-  /// The contract's address; an error naming the entry when the realm's table lacks it.
-  [[nodiscard]] std::string address() const override;
+  /// At the realm table's "RaffleMaster" entry, or at `address` when given.
+  explicit RealmRaffleMaster(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "RaffleMaster", std::move(address)) {}
 
   /// The realm's current raffles; errors propagate.
   [[nodiscard]] std::vector<Raffle> get_current_raffles(const ChainData& context) const;
@@ -31,9 +26,6 @@ class RealmRaffleMaster : public RealmObject {
   [[nodiscard]] eth::uint256 get_entries_by_address(const ChainData& context,
                                                     const eth::uint256& raffle_id,
                                                     std::string_view player_address) const;
-
- private:
-  std::optional<std::string> address_;
 };
 
 }  // namespace qel

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/stone_carver.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
@@ -21,10 +20,6 @@ std::optional<eth::uint256> traced(Read&& read) {
 }
 
 }  // namespace
-
-std::string RealmStoneCarver::address() const {
-  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("StoneCarver");
-}
 
 std::optional<eth::uint256> RealmStoneCarver::away_until() const {
   return traced([&] { return StoneCarverInterface::away_until(address(), chain()); });

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "eth/uint256.hpp"
 #include "qel_realms/interfaces/summoner.hpp"
@@ -11,10 +13,12 @@
 
 namespace qel {
 
-/// The summoner building; each realm supplies its address.
-class RealmSummoner : public RealmObject {
+/// The summoner building.
+class RealmSummoner : public RealmBuilding {
  public:
-  using RealmObject::RealmObject;
+  /// At the realm table's "Summoner" entry, or at `address` when given.
+  explicit RealmSummoner(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Summoner", std::move(address)) {}
 
   /// Summons a crystal at this building; see SummonerInterface::create_hero_crystal.
   bool create_hero_crystal(const ChainData& chain_data, const eth::uint256& summoner_id,

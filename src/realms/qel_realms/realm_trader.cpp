@@ -1,16 +1,6 @@
 #include "qel_realms/realm_trader.hpp"
 
-#include "qel_realms/contract_data.hpp"
-
 namespace qel {
-
-std::string RealmTrader::address() const {
-  return router_ ? *router_ : RealmAddresses::of(chain().abbreviation())->contract("Trader");
-}
-
-std::string RealmTrader::dex_factory_address() const {
-  return factory_ ? *factory_ : RealmAddresses::of(chain().abbreviation())->contract("DexFactory");
-}
 
 double RealmTrader::appraise(double quantity, std::span<const TokenContractPtr> path,
                              std::optional<eth::BlockId> block) const {

@@ -12,19 +12,17 @@
 
 namespace qel {
 
-class RealmTrader : public RealmObject {
+class RealmTrader : public RealmBuilding {
  public:
-  /// The router ("Trader") and pair factory ("DexFactory") of the realm's contract data.
-  explicit RealmTrader(const Realm* realm) noexcept : RealmObject(realm) {}
-  /// At the given router and factory instead.
-  RealmTrader(const Realm* realm, std::string router_address, std::string dex_factory_address)
-      : RealmObject(realm),
-        router_(std::move(router_address)),
-        factory_(std::move(dex_factory_address)) {}
+  /// The router at the realm table's "Trader" entry and the pair factory at "DexFactory", or
+  /// at the addresses given.
+  explicit RealmTrader(const Realm* realm, std::optional<std::string> router_address = std::nullopt,
+                       std::optional<std::string> dex_factory_address = std::nullopt)
+      : RealmBuilding(realm, "Trader", std::move(router_address)),
+        factory_("DexFactory", std::move(dex_factory_address)) {}
 
-  /// The router's address; an error naming the entry when the realm's table lacks it.
-  [[nodiscard]] std::string address() const override;
-  [[nodiscard]] std::string dex_factory_address() const;
+  /// The realm's DEX pair factory.
+  [[nodiscard]] std::string dex_factory_address() const { return factory_.of(*this); }
 
   /// The router's quote; 0.0 on any error.
   [[nodiscard]] double appraise(double quantity, std::span<const TokenContractPtr> path,
@@ -45,8 +43,7 @@ class RealmTrader : public RealmObject {
                                     std::span<const TokenContractPtr> middle_hops = {}) const;
 
  private:
-  std::optional<std::string> router_;
-  std::optional<std::string> factory_;
+  ContractAddress factory_;
 };
 
 }  // namespace qel

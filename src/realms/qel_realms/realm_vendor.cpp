@@ -2,16 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/contract_data.hpp"
-
 #include "support/errors.hpp"
 #include "support/log.hpp"
 
 namespace qel {
-
-std::string RealmVendor::address() const {
-  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("Vendor");
-}
 
 const TokenContract& realm_contract(const RealmInfo& info, Token token) {
   const TokenContractPtr contract = info.get_contract_by_token_label(token.label());

@@ -11,16 +11,11 @@
 
 namespace qel {
 
-class RealmVendor : public RealmObject {
+class RealmVendor : public RealmBuilding {
  public:
-  /// The "Vendor" entry of the realm's contract data.
-  explicit RealmVendor(const Realm* realm) noexcept : RealmObject(realm) {}
-  /// At the given address instead.
-  RealmVendor(const Realm* realm, std::string vendor_address)
-      : RealmObject(realm), address_(std::move(vendor_address)) {}
-
-  /// The contract's address; an error naming the entry when the realm's table lacks it.
-  [[nodiscard]] std::string address() const override;
+  /// At the realm table's "Vendor" entry, or at `address` when given.
+  explicit RealmVendor(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Vendor", std::move(address)) {}
 
   /// The vendor's Gold price per unit of each of the realm's tokens it trades; items whose
   /// address names no token of the realm are left out. Empty on any error.
@@ -32,9 +27,6 @@ class RealmVendor : public RealmObject {
   /// Buys units of the realm's item for at most `max_price` Gold; false on any error.
   bool buy_with_gold(const ChainData& chain_data, Token item, double quantity,
                      double max_price) const;
-
- private:
-  std::optional<std::string> address_;
 };
 
 /// The realm's contract of the token by label; a KeyError naming token and realm when none.

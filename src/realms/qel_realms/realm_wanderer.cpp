@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "qel_market/tokens.hpp"
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "support/errors.hpp"
@@ -39,10 +38,6 @@ void require_meditation_allowance(const ChainData& context, const TokenContract*
 }
 
 }  // namespace
-
-std::string RealmWanderer::address() const {
-  return address_ ? *address_ : RealmAddresses::of(chain().abbreviation())->contract("Wanderer");
-}
 
 QelMeditation to_qel_meditation(const MeditationTuple& tuple) {
   return QelMeditation{

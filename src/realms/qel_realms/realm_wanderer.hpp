@@ -18,15 +18,11 @@
 namespace qel {
 
 /// The meditation circle of one realm, at the address the realm gives it.
-class RealmWanderer final : public RealmObject {
+class RealmWanderer final : public RealmBuilding {
  public:
-  /// At the realm table's "Wanderer" contract.
-  explicit RealmWanderer(const Realm* realm) noexcept : RealmObject(realm) {}
-  RealmWanderer(const Realm* realm, std::string address)
-      : RealmObject(realm), address_(std::move(address)) {}
-
-  /// The circle's address; an error naming the entry when the realm's table lacks it.
-  [[nodiscard]] std::string address() const override;
+  /// At the realm table's "Wanderer" entry, or at `address` when given.
+  explicit RealmWanderer(const Realm* realm, std::optional<std::string> address = std::nullopt)
+      : RealmBuilding(realm, "Wanderer", std::move(address)) {}
 
   /// The circle's address and the wallet's active meditations; ("", none) on any error.
   [[nodiscard]] std::pair<std::string, std::vector<QelMeditation>> get_active_meditations(
@@ -53,9 +49,6 @@ class RealmWanderer final : public RealmObject {
                              std::optional<std::uint64_t> starting_block = std::nullopt,
                              ServerSession* server_session = nullptr,
                              const std::optional<std::string>& service_name = std::nullopt) const;
-
- private:
-  std::optional<std::string> address_;
 };
 
 /// A contract's meditation tuple as a game record; stats are read by their meditation values.

@@ -1,13 +1,6 @@
 #include "qel_realms/realm_wholesale_raffles.hpp"
 
-#include "qel_realms/contract_data.hpp"
-
 namespace qel {
-
-std::string RealmWholesaleRaffles::address() const {
-  return address_ ? *address_
-                  : RealmAddresses::of(chain().abbreviation())->contract("WholesaleRaffles");
-}
 
 std::optional<Token> RealmWholesaleRaffles::get_payment_token() const {
   return WholesaleRafflesInterface::get_payment_token(address(), info());

@@ -12,18 +12,18 @@
 
 namespace qel {
 
-class RealmWholesaleRaffles : public RealmObject {
+class RealmWholesaleRaffles : public RealmBuilding {
  public:
-  /// The "WholesaleRaffles" entry of the realm's contract data.
-  explicit RealmWholesaleRaffles(const Realm* realm) noexcept : RealmObject(realm) {}
-  /// At the given address instead.
-  RealmWholesaleRaffles(const Realm* realm, std::string address)
-      : RealmObject(realm), address_(std::move(address)) {}
+  /// At the realm table's "WholesaleRaffles" entry with the ticket token at "RaffleTicket",
+  /// or at the addresses given.
+  explicit RealmWholesaleRaffles(const Realm* realm,
+                                 std::optional<std::string> address = std::nullopt,
+                                 std::optional<std::string> ticket_address = std::nullopt)
+      : RealmBuilding(realm, "WholesaleRaffles", std::move(address)),
+        ticket_("RaffleTicket", std::move(ticket_address)) {}
 
-  /// The contract's address; an error naming the entry when the realm's table lacks it.
-  [[nodiscard]] std::string address() const override;
-  /// The realm's raffle ticket token contract, which each realm supplies.
-  [[nodiscard]] virtual std::string raffle_ticket_address() const = 0;
+  /// The realm's raffle ticket token contract.
+  [[nodiscard]] std::string raffle_ticket_address() const { return ticket_.of(*this); }
 
   [[nodiscard]] std::optional<Token> get_payment_token() const;
   [[nodiscard]] double get_cost_per_ticket() const;
@@ -34,7 +34,7 @@ class RealmWholesaleRaffles : public RealmObject {
                                           const eth::uint256& tickets) const;
 
  private:
-  std::optional<std::string> address_;
+  ContractAddress ticket_;
 };
 
 }  // namespace qel

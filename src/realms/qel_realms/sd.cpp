@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "eth/address.hpp"
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/realm_items.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
@@ -18,13 +19,6 @@ namespace qel {
 namespace {
 
 constexpr std::string_view kApiKeySetting = "balance_services.bitquery.api_key";
-
-std::vector<Token> make_members() {
-  std::vector<Token> members{Token::WKlay, Token::Jewel, Token::Jade, Token::oUSDT, Token::Gold};
-  const auto& items = realm_item_tokens();
-  members.insert(members.end(), items.begin(), items.end());
-  return members;
-}
 
 // The key goes into a request header: only the service's own key shape is sent.
 support::Secret bitquery_key() {
@@ -44,50 +38,43 @@ double balance_value(const nlohmann::json& value) {
   return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
 }
 
+// The service's balances of the wallet; the native coin is read from the chain instead.
+void read_bitquery_balances(const std::string& wallet, const BalanceSink& add) {
+  const auto& settings = support::settings();
+  const std::string endpoint = settings.text("balance_services.bitquery.endpoint");
+  const support::Secret key = bitquery_key();
+  nlohmann::json request = {
+      {"query", fmt::format("query MyQuery{{ethereum(network:klaytn){{address(address:{{is: "
+                            "\"{}\"}}){{balances{{currency{{symbol,address}}value}}}}}}}}",
+                            wallet)},
+      {"variables", nlohmann::json::object()}};
+  const auto reply =
+      support::http::post_json(endpoint, request.dump(),
+                               support::http::RequestOptions{}
+                                   .with_timeout(settings.timeout(support::Service::balance))
+                                   .with_header("X-Api-Key", std::string(key.reveal())));
+  const auto body = nlohmann::json::parse(reply.body);
+  const auto& balances = body.at("data").at("ethereum").at("address").at(0).at("balances");
+  for (const auto& entry : balances) {
+    const auto& currency = entry.at("currency");
+    const std::string symbol = currency.at("symbol").get<std::string>();
+    if (symbol == "KLAY") {
+      continue;
+    }
+    const std::string address =
+        eth::Address::parse(currency.at("address").get<std::string>()).checksum();
+    add(symbol, address, balance_value(entry.at("value")));
+  }
+}
+
 }  // namespace
 
 std::span<const Token> SdTokenContract::members() noexcept {
-  static const std::vector<Token> members = make_members();
+  static const std::vector<Token> members =
+      realm_token_table({Token::WKlay, Token::Jewel, Token::Jade, Token::oUSDT, Token::Gold});
   return members;
 }
 
-Sd::Info::Info() : RealmInfo(SdTokenContract::members(), *RealmAddresses::of("SD")) {}
-
-std::string_view Sd::Info::swap_label(std::string_view label) const noexcept {
-  return label == Token::WJewel.label() ? Token::Jewel.label() : label;
-}
-
-InventoryMap Sd::get_user_inventory_detailed(std::string_view user_address) const {
-  // Checked first: the wallet goes into the query text.
-  const std::string wallet = eth::Address::parse(user_address).checksum();
-  return detailed_inventory(wallet, [&](InventoryMap& inventory) {
-    const auto& settings = support::settings();
-    const std::string endpoint = settings.text("balance_services.bitquery.endpoint");
-    const support::Secret key = bitquery_key();
-    nlohmann::json request = {
-        {"query", fmt::format("query MyQuery{{ethereum(network:klaytn){{address(address:{{is: "
-                              "\"{}\"}}){{balances{{currency{{symbol,address}}value}}}}}}}}",
-                              wallet)},
-        {"variables", nlohmann::json::object()}};
-    const auto reply =
-        support::http::post_json(endpoint, request.dump(),
-                                 support::http::RequestOptions{}
-                                     .with_timeout(settings.timeout(support::Service::balance))
-                                     .with_header("X-Api-Key", std::string(key.reveal())));
-    const auto body = nlohmann::json::parse(reply.body);
-    const auto& balances = body.at("data").at("ethereum").at("address").at(0).at("balances");
-    for (const auto& entry : balances) {
-      const auto& currency = entry.at("currency");
-      const std::string symbol = currency.at("symbol").get<std::string>();
-      if (symbol == "KLAY") {
-        continue;  // the native coin is read from the chain
-      }
-      const std::string address =
-          eth::Address::parse(currency.at("address").get<std::string>()).checksum();
-      add_service_entry(inventory, symbol, address, balance_value(entry.at("value")),
-                        "Unknown SD Token: ");
-    }
-  });
-}
+Sd::Sd() : GameRealm({kFacts, SdTokenContract::members(), &read_bitquery_balances}) {}
 
 }  // namespace qel

@@ -1,9 +1,7 @@
 #pragma once
 /// Serendale, the realm on Klaytn: its token table and realm object.
 
-#include <array>
 #include <span>
-#include <string_view>
 
 #include "qel_realms/realm_buildings.hpp"
 
@@ -17,31 +15,16 @@ class SdTokenContract {
   [[nodiscard]] static std::span<const Token> members() noexcept;
 };
 
-/// Serendale. Its detailed inventory reads the Bitquery balance service.
+/// Serendale. Its detailed inventory reads the Bitquery balance service (not counting its
+/// native KLAY entry: that balance is read from the chain); the service is the
+/// "balance_services.bitquery.endpoint" setting, its key "balance_services.bitquery.api_key"
+/// (32 letters and digits).
 class Sd final : public GameRealm {
  public:
-  /// Serendale's facts; "wJewel" is looked up as Jewel.
-  class Info final : public RealmInfo {
-   public:
-    Info();
-    [[nodiscard]] std::string_view get_full_name() const override { return "Serendale"; }
-    [[nodiscard]] Chain get_chain() const override { return Chain::Klaytn; }
+  /// "wJewel" is looked up as Jewel: Serendale has the one Jewel contract.
+  static constexpr RealmFacts kFacts{"Serendale", Chain::Klaytn, {Token::WJewel, Token::Jewel}};
 
-   protected:
-    [[nodiscard]] std::string_view swap_label(std::string_view label) const noexcept override;
-  };
-
-  Sd() = default;
-
-  [[nodiscard]] const RealmInfo& info() const override { return info_; }
-  /// Service balances (not the native KLAY entry), the native Klay under wKlay and the
-  /// garden's pools. The service is the "balance_services.bitquery.endpoint" setting, its key
-  /// "balance_services.bitquery.api_key" (32 letters and digits).
-  [[nodiscard]] InventoryMap get_user_inventory_detailed(
-      std::string_view user_address) const override;
-
- private:
-  Info info_;
+  Sd();
 };
 
 }  // namespace qel

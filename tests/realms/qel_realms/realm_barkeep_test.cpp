@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/hero_agent.hpp"
 #include "qel_realms/realm_hero_agent.hpp"
@@ -31,13 +31,9 @@ std::string holder(int index) { return fmt::format("0x{:040x}", 0x9000 + index);
 class RealmBuildings : public test::HeroCoreTest {
  protected:
   RealmBuildings()
-      : tokens(qel::RealmAddresses::parse(R"({"realm": "CV"})", "CV", "test")),
-        realm(tokens),
-        barkeep(&realm),
-        agent(&realm) {}
+      : realm(Chain::QelChain, {}, test::TokenAddresses{}), barkeep(&realm), agent(&realm) {}
 
-  qel::RealmAddresses tokens;
-  test::CvTestRealm realm;
+  test::BuildingRealm realm;
   RealmBarkeep barkeep;
   RealmHeroAgent agent;
 };

@@ -8,7 +8,6 @@
 
 #include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "realms/qel_realms/interfaces/pet_buildings_fixture.hpp"
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm.hpp"
 #include "qel_realms/realm_item_consumer.hpp"
@@ -28,43 +27,28 @@ using qel::Token;
 
 constexpr std::array kTable = {Token::Crystal, Token::StaminaVial};
 
-class PetsAuctionAt final : public qel::RealmPets {
- public:
-  PetsAuctionAt(const qel::Realm& realm, std::string address)
-      : RealmPets(&realm), address_(std::move(address)) {}
-  std::string address() const override { return address_; }
-  std::string get_pet_auction_address() const override { return ""; }
-
- private:
-  std::string address_;
-};
-
 class RealmPetBuildings : public test::PetBuildingsTest {
  protected:
   RealmPetBuildings()
       : PetBuildingsTest("realm_pet_buildings"),
         vial_(deploy_token(*qel_chain, "VIAL", 0)),
-        addresses_(qel::RealmAddresses::parse(
-            R"({"realm": "CV", "tokens": {"StaminaVial": ")" + vial_ + R"(", "Crystal": ""}})",
-            "CV", "test pack")),
-        realm_(Chain::QelChain, {kTable.begin(), kTable.end()}, addresses_) {}
+        realm_(Chain::QelChain, kTable, {{Token::StaminaVial, vial_}, {Token::Crystal, ""}}) {}
 
   std::string vial_;
-  qel::RealmAddresses addresses_;
   test::BuildingRealm realm_;
 };
 
 TEST_F(RealmPetBuildings, TheNutritionistAndPetCoreActAtTheirAddress) {
   const auto core = deploy_double("PetCore");
   mint_pets(core, {3, 4});
-  const test::BuildingAt<qel::RealmNutritionist> nutritionist(&realm_, core);
+  const qel::RealmNutritionist nutritionist(&realm_, core);
   EXPECT_TRUE(nutritionist.feed_pets(
       wallet_context(),
       {{4, qel::QelTypes::Pet::TreatType::Premium}, {3, qel::QelTypes::Pet::TreatType::Regular}}));
   const std::vector<std::pair<uint256, uint256>> expected = {{4, 1}, {3, 0}};
   EXPECT_EQ(feedings(core), expected);
 
-  const PetsAuctionAt pets(realm_, core);
+  const qel::RealmPets pets(&realm_, core, /*auction_address=*/"");
   const auto recipient = eth::Address::parse("0x0000000000000000000000000000000000007002");
   const auto receipt = pets.transfer_pet(wallet_context(), recipient.checksum(), 3);
   ASSERT_TRUE(receipt.has_value());
@@ -74,7 +58,7 @@ TEST_F(RealmPetBuildings, TheNutritionistAndPetCoreActAtTheirAddress) {
 
 TEST_F(RealmPetBuildings, TheSummonerSendsNoTearsAndNoStoneByDefault) {
   const auto address = deploy_double("Summoner");
-  const test::BuildingAt<qel::RealmSummoner> summoner(&realm_, address);
+  const qel::RealmSummoner summoner(&realm_, address);
   const support::CapturedOutput output;
   EXPECT_TRUE(summoner.create_hero_crystal(wallet_context(), 21, 22));
   const auto crystal = read_double("Summoner", address, "crystals", {uint256(0)});
@@ -92,7 +76,7 @@ TEST_F(RealmPetBuildings, TheItemConsumerUsesTheRealmsTokenContract) {
   const auto context = wallet_context();
   qel::UserInterface::require_allowance(context, *vial, address, Quantity(uint256(1)));
 
-  const test::BuildingAt<qel::RealmItemConsumer> consumer(&realm_, address);
+  const qel::RealmItemConsumer consumer(&realm_, address);
   EXPECT_TRUE(consumer.consume_item(Token::StaminaVial, 1000000000005, context));
   EXPECT_EQ(qel::UserInterface::get_balance(*vial, Chain::QelChain, address), Quantity(uint256(1)));
 
@@ -111,7 +95,7 @@ TEST_F(RealmPetBuildings, PowerUpsAreReadForAWalletWithoutItsKey) {
   call(*qel_chain, address, "assign(address,uint256,uint256[])",
        {eth::Address::parse(owner), uint256(2),
         eth::abi::Value(std::vector<eth::abi::Value>{uint256(8), uint256(9)})});
-  const test::BuildingAt<qel::RealmPowerUps> power_ups(&realm_, address);
+  const qel::RealmPowerUps power_ups(&realm_, address);
   const std::vector<uint256> expected = {8, 9};
   EXPECT_EQ(power_ups.get_heroes_using_powerup(owner, qel::RealmPowerUps::PowerUp::RapidRenewal),
             expected);

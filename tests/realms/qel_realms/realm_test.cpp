@@ -37,8 +37,10 @@ TEST(RealmInfoLookUps, LabelsSwapAndAddressesMatchExactly) {
       "WKlay": "0x0000000000000000000000000000000000000b02",
       "AtonementCrystal": ""}})",
                                         "SD", "sd pack");
-  const test::TestRealmInfo crystalvale(Chain::QelChain, kCvTable, cv);
-  const test::TestRealmInfo serendale(Chain::Klaytn, kSdTable, sd);
+  const test::BuildingRealm cv_realm(Chain::QelChain, kCvTable, cv);
+  const test::BuildingRealm sd_realm(Chain::Klaytn, kSdTable, sd);
+  const qel::RealmInfo& crystalvale = cv_realm.info();
+  const qel::RealmInfo& serendale = sd_realm.info();
 
   // Crystalvale reads Jewel as its wrapped Jewel; Serendale reads wJewel as its Jewel.
   EXPECT_EQ(crystalvale.get_contract_by_token_label(Token::Jewel.label())->info_ptr(),
@@ -79,43 +81,24 @@ TEST(RealmFacade, TheAlchemistAndOrphanBuildingsFail) {
   EXPECT_THROW((void)Orphan().chain(), support::RuntimeError);
 }
 
-class RealmInventory : public test::TokenChainTest {
+class RealmInventory : public test::BuildingChainTest {
  protected:
-  RealmInventory() : TokenChainTest("realm_inventory", /*with_klaytn=*/true) {}
-
-  /// A realm whose table holds the given tokens deployed on the chain.
-  std::unique_ptr<test::BuildingRealm> realm_with(Chain chain, test::LocalChain& local,
-                                                  const std::vector<std::pair<Token, int>>& tokens,
-                                                  std::span<const Token> members) {
-    nlohmann::ordered_json pack{{"realm", chain == Chain::QelChain ? "CV" : "SD"}};
-    for (const auto& [token, decimals] : tokens) {
-      const auto address = deploy_token(local, std::string(token.name()), decimals);
-      pack["tokens"][std::string(token.name())] = eth::Address::parse(address).checksum();
-      addresses[token] = address;
-    }
-    const auto table = RealmAddresses::parse(pack.dump(), pack["realm"].get<std::string>(), "pack");
-    return std::make_unique<test::BuildingRealm>(
-        chain, std::vector<Token>(members.begin(), members.end()), table);
-  }
+  RealmInventory() : BuildingChainTest("realm_inventory", {}, /*with_klaytn=*/true) {}
 
   void set_native(test::LocalChain& local, const std::string& wallet, const uint256& wei) {
     local.node.rpc("anvil_setBalance", {wallet, eth::to_hex(wei)});
   }
-
-  std::map<Token, std::string> addresses;
 };
 
 uint256 ether(unsigned tenths) { return uint256(tenths) * uint256(100000000000000000ULL); }
 
 TEST_F(RealmInventory, CrystalvaleListsWrappedJewelAsJewelAndTheNativeCoinAsWJewel) {
-  const auto realm =
-      realm_with(Chain::QelChain, *qel_chain,
-                 {{Token::WJewel, 18}, {Token::Crystal, 18}, {Token::Gold, 3}}, kCvTable);
+  const auto realm = realm_of(Chain::QelChain, *qel_chain,
+                              {{Token::WJewel, 18}, {Token::Crystal, 18}, {Token::Gold, 3}});
   const std::string user = "0x0000000000000000000000000000000000007101";
-  call(*qel_chain, addresses[Token::WJewel], "mint(address,uint256)",
+  call(*qel_chain, tokens[Token::WJewel], "mint(address,uint256)",
        {eth::Address::parse(user), ether(25)});
-  call(*qel_chain, addresses[Token::Gold], "mint(address,uint256)",
-       {eth::Address::parse(user), 1250});
+  call(*qel_chain, tokens[Token::Gold], "mint(address,uint256)", {eth::Address::parse(user), 1250});
   set_native(*qel_chain, user, ether(100));
 
   const qel::InventoryMap inventory = realm->get_user_inventory_basic(user);
@@ -135,10 +118,9 @@ TEST_F(RealmInventory, CrystalvaleListsWrappedJewelAsJewelAndTheNativeCoinAsWJew
 }
 
 TEST_F(RealmInventory, SerendaleAddsTheNativeCoinToWrappedKlay) {
-  const auto realm =
-      realm_with(Chain::Klaytn, *klaytn, {{Token::WKlay, 18}, {Token::Jade, 18}}, kSdTable);
+  const auto realm = realm_of(Chain::Klaytn, *klaytn, {{Token::WKlay, 18}, {Token::Jade, 18}});
   const std::string user = "0x0000000000000000000000000000000000007102";
-  call(*klaytn, addresses[Token::WKlay], "mint(address,uint256)",
+  call(*klaytn, tokens[Token::WKlay], "mint(address,uint256)",
        {eth::Address::parse(user), ether(10)});
   set_native(*klaytn, user, ether(30));
   const auto inventory = realm->get_user_inventory(user);
@@ -147,8 +129,8 @@ TEST_F(RealmInventory, SerendaleAddsTheNativeCoinToWrappedKlay) {
 }
 
 TEST_F(RealmInventory, TheGasEntryIsPresentEvenWhenNothingIsHeld) {
-  const auto realm = realm_with(Chain::QelChain, *qel_chain,
-                                {{Token::Crystal, 18}, {Token::GaiasTears, 0}}, kCvTable);
+  const auto realm =
+      realm_of(Chain::QelChain, *qel_chain, {{Token::Crystal, 18}, {Token::GaiasTears, 0}});
   const auto inventory = realm->get_user_inventory("0x0000000000000000000000000000000000007103");
   ASSERT_EQ(inventory.size(), 1U);
   EXPECT_EQ(*inventory.find(Token::WJewel.info_ptr()), Quantity(0.0));
@@ -163,11 +145,11 @@ TEST_F(RealmInventory, TheGasEntryIsPresentEvenWhenNothingIsHeld) {
 }
 
 TEST_F(RealmInventory, SupplyTransfersAndBurnsGoThroughTheRealmsContracts) {
-  const auto realm = realm_with(Chain::QelChain, *qel_chain,
-                                {{Token::WJewel, 18}, {Token::GaiasTears, 0}}, kCvTable);
-  call(*qel_chain, addresses[Token::WJewel], "mint(address,uint256)",
+  const auto realm =
+      realm_of(Chain::QelChain, *qel_chain, {{Token::WJewel, 18}, {Token::GaiasTears, 0}});
+  call(*qel_chain, tokens[Token::WJewel], "mint(address,uint256)",
        {eth::Address::parse(wallet()), ether(30)});
-  call(*qel_chain, addresses[Token::GaiasTears], "mint(address,uint256)",
+  call(*qel_chain, tokens[Token::GaiasTears], "mint(address,uint256)",
        {eth::Address::parse(wallet()), 9});
 
   qel_chain->proxy.clear();

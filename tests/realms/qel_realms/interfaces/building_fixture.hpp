@@ -1,70 +1,58 @@
 #pragma once
-/// Chain tests of building objects: a realm over game token doubles deployed on the local
-/// chains, and the deployment of test contracts.
+/// Chain tests of building objects: the one test realm, over game token doubles deployed on
+/// the local chains, and the deployment of test contracts.
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
+#include "qel_realms/cv.hpp"
 #include "qel_realms/realm.hpp"
+#include "qel_realms/sd.hpp"
 #include "common/qel_realms/interfaces/token_fixture.hpp"
 
 namespace test {
 
-/// A realm's facts over a test token table: Crystalvale on QelChain, Serendale elsewhere. As in
-/// the game, Crystalvale reads Jewel as its wrapped token and Serendale wrapped Jewel as Jewel.
-class TestRealmInfo final : public qel::RealmInfo {
- public:
-  TestRealmInfo(qel::Chain chain, std::span<const qel::Token> members,
-                const qel::RealmAddresses& addresses)
-      : RealmInfo(members, addresses), chain_(chain) {}
-  [[nodiscard]] std::string_view get_full_name() const override {
-    return chain_ == qel::Chain::QelChain ? "Crystalvale" : "Serendale";
-  }
-  [[nodiscard]] qel::Chain get_chain() const override { return chain_; }
+/// A test realm's token addresses by token; "" for a token the realm has no contract of.
+using TokenAddresses = std::map<qel::Token, std::string>;
 
- protected:
-  std::string_view swap_label(std::string_view label) const noexcept override {
-    using qel::Token;
-    if (chain_ == qel::Chain::QelChain && label == Token::Jewel.label()) {
-      return Token::WJewel.label();
-    }
-    if (chain_ == qel::Chain::Klaytn && label == Token::WJewel.label()) return Token::Jewel.label();
-    return label;
-  }
+/// The facts of the game's realm on the chain: Crystalvale on QelChain, Serendale elsewhere.
+inline const qel::RealmFacts& realm_facts(qel::Chain chain) {
+  return chain == qel::Chain::QelChain ? qel::Cv::kFacts : qel::Sd::kFacts;
+}
 
- private:
-  qel::Chain chain_;
-};
-
-/// A realm on one chain whose token table is whatever the test deployed.
+/// A realm on one chain with the game realm's facts there, whose token table is whatever the
+/// test deployed. It has no buildings: tests make each building object they need, at the
+/// address of their own contract or at the realm table's entry.
 class BuildingRealm final : public qel::Realm {
  public:
-  BuildingRealm(qel::Chain chain, std::vector<qel::Token> members,
+  BuildingRealm(qel::Chain chain, std::span<const qel::Token> members,
                 const qel::RealmAddresses& addresses)
-      : members_(std::move(members)), info_(chain, members_, addresses) {}
+      : info_(realm_facts(chain), members, addresses) {}
+  BuildingRealm(qel::Chain chain, std::span<const qel::Token> members,
+                const TokenAddresses& addresses)
+      : BuildingRealm(chain, members, table_of(chain, addresses)) {}
   [[nodiscard]] const qel::RealmInfo& info() const override { return info_; }
 
  private:
-  std::vector<qel::Token> members_;
-  TestRealmInfo info_;
-};
+  static qel::RealmAddresses table_of(qel::Chain chain, const TokenAddresses& addresses) {
+    const std::string code(chain.abbreviation());
+    nlohmann::ordered_json pack{{"realm", code}, {"tokens", nlohmann::ordered_json::object()}};
+    for (const auto& [token, address] : addresses) {
+      pack["tokens"][std::string(token.name())] =
+          address.empty() ? address : eth::Address::parse(address).checksum();
+    }
+    return qel::RealmAddresses::parse(pack.dump(), code, "test pack");
+  }
 
-/// A building object of the realm at a fixed address.
-template <class Building>
-class BuildingAt final : public Building {
- public:
-  BuildingAt(const qel::Realm* realm, std::string address)
-      : Building(realm), address_(std::move(address)) {}
-  [[nodiscard]] std::string address() const override { return address_; }
-
- private:
-  std::string address_;
+  qel::RealmInfo info_;
 };
 
 class BuildingChainTest : public TokenChainTest {
@@ -80,18 +68,15 @@ class BuildingChainTest : public TokenChainTest {
   /// addresses are kept in `tokens`.
   std::unique_ptr<BuildingRealm> realm_of(qel::Chain chain, LocalChain& local,
                                           const std::vector<std::pair<qel::Token, int>>& deployed) {
-    nlohmann::ordered_json pack{{"realm", chain == qel::Chain::QelChain ? "CV" : "SD"}};
-    pack["tokens"] = nlohmann::ordered_json::object();
+    TokenAddresses addresses;
     std::vector<qel::Token> members;
     for (const auto& [token, decimals] : deployed) {
       const auto address = deploy_token(local, std::string(token.name()), decimals);
-      pack["tokens"][std::string(token.name())] = eth::Address::parse(address).checksum();
+      addresses.insert_or_assign(token, address);
       tokens.insert_or_assign(token, address);
       members.push_back(token);
     }
-    const auto table =
-        qel::RealmAddresses::parse(pack.dump(), pack["realm"].get<std::string>(), "test pack");
-    return std::make_unique<BuildingRealm>(chain, std::move(members), table);
+    return std::make_unique<BuildingRealm>(chain, members, addresses);
   }
 
   /// Reads a uint256 view of a test contract (compact signature with its output).
@@ -102,7 +87,7 @@ class BuildingChainTest : public TokenChainTest {
     return values.at("v")->as_uint();
   }
 
-  std::map<qel::Token, std::string> tokens;
+  TokenAddresses tokens;
 };
 
 }  // namespace test

@@ -40,7 +40,7 @@ class RankedDuels : public test::BuildingChainTest {
     call(*qel_chain, duels, "setFeeToken(address)", {eth::Address::parse(tokens[Token::Crystal])});
     call(*qel_chain, tokens[Token::Crystal], "mint(address,uint256)",
          {eth::Address::parse(wallet()), crystals(1000)});
-    building = std::make_unique<test::BuildingAt<qel::RealmDuels>>(realm.get(), duels);
+    building = std::make_unique<qel::RealmDuels>(realm.get(), duels);
   }
 
   void set_score(unsigned lobby, unsigned score) {
@@ -75,7 +75,7 @@ class RankedDuels : public test::BuildingChainTest {
 
   std::string duels;
   std::unique_ptr<test::BuildingRealm> realm;
-  std::unique_ptr<test::BuildingAt<qel::RealmDuels>> building;
+  std::unique_ptr<qel::RealmDuels> building;
 };
 
 TEST_F(RankedDuels, ARankedDuelEntersMatchesAndSettlesIntoItsSummary) {
@@ -158,7 +158,7 @@ TEST_F(RankedDuels, EntriesStopOnAllowancesAndFeesBeforeAnyDuelTransaction) {
       realm_of(Chain::QelChain, *qel_chain, {{Token::Crystal, 18}, {Token::Gold, 3}});
   call(*qel_chain, tokens[Token::Gold], "setApproveRevertsFromGasPrice(uint256)",
        {uint256("1000000000")});
-  const test::BuildingAt<qel::RealmDuels> closed(gold_realm.get(), duels);
+  const qel::RealmDuels closed(gold_realm.get(), duels);
   try {
     (void)closed.enter_ranked_match(wallet_context(), ids({1}), DuelFee::Small, 0, StatEnum::Luck,
                                     1);

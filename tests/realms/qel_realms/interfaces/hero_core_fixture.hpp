@@ -16,7 +16,6 @@
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
-#include "qel_realms/realm.hpp"
 #include "common/qel_realms/interfaces/token_fixture.hpp"
 
 namespace test {
@@ -66,22 +65,6 @@ inline std::string hero_tuple_type() {
   const std::string head = "getHero(uint256)(";
   return signature.substr(head.size(), signature.size() - head.size() - 1);
 }
-
-/// The realm of QelChain with no token contracts: its building objects read the table.
-class CvTestInfo final : public qel::RealmInfo {
- public:
-  explicit CvTestInfo(const qel::RealmAddresses& addresses) : RealmInfo({}, addresses) {}
-  [[nodiscard]] std::string_view get_full_name() const override { return "Crystalvale"; }
-  [[nodiscard]] qel::Chain get_chain() const override { return qel::Chain::QelChain; }
-};
-class CvTestRealm final : public qel::Realm {
- public:
-  explicit CvTestRealm(const qel::RealmAddresses& addresses) : info_(addresses) {}
-  [[nodiscard]] const qel::RealmInfo& info() const override { return info_; }
-
- private:
-  CvTestInfo info_;
-};
 
 class HeroCoreTest : public TokenChainTest {
  protected:

@@ -77,7 +77,7 @@ class VoidHunts : public test::BuildingChainTest {
     for (const auto& [token, address] : tokens) {
       call(*qel_chain, address, "mint(address,uint256)", {eth::Address::parse(wallet()), 10});
     }
-    building = std::make_unique<test::BuildingAt<qel::RealmHunts>>(realm.get(), hunts);
+    building = std::make_unique<qel::RealmHunts>(realm.get(), hunts);
   }
 
   /// The wallet at 10 gwei.
@@ -95,7 +95,7 @@ class VoidHunts : public test::BuildingChainTest {
 
   std::string hunts;
   std::unique_ptr<test::BuildingRealm> realm;
-  std::unique_ptr<test::BuildingAt<qel::RealmHunts>> building;
+  std::unique_ptr<qel::RealmHunts> building;
 };
 
 TEST_F(VoidHunts, AHuntStartsWithItsPotionsAtAHigherGasPrice) {
@@ -154,7 +154,7 @@ TEST_F(VoidHunts, AvailableTimesFollowTheHeroOrderAndARealmWithoutHuntsNeverRead
   EXPECT_EQ(building->get_hero_available_times(HuntId::BadMotherclucker, ids({22})),
             ids({1800000000}));
 
-  const test::BuildingAt<qel::RealmHunts> serendale(realm.get(), "");
+  const qel::RealmHunts serendale(realm.get(), "");
   qel_chain->proxy.clear();
   EXPECT_EQ(serendale.get_hero_available_times(HuntId::MadBoar, ids({1, 2, 3})),
             std::vector<uint256>(3, uint256(1000000000000ULL)));

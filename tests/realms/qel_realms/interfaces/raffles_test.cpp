@@ -138,16 +138,6 @@ TEST_F(Raffles, EntriesAreThePlayersInTheAskedRaffle) {
   }
 }
 
-class WholesaleAt final : public qel::RealmWholesaleRaffles {
- public:
-  WholesaleAt(const qel::Realm* realm, std::string address, std::string ticket)
-      : RealmWholesaleRaffles(realm, std::move(address)), ticket_(std::move(ticket)) {}
-  [[nodiscard]] std::string raffle_ticket_address() const override { return ticket_; }
-
- private:
-  std::string ticket_;
-};
-
 class Wholesale : public Raffles {
  protected:
   Wholesale() {
@@ -177,7 +167,7 @@ class Wholesale : public Raffles {
 TEST_F(Wholesale, ReadsThePaymentTokenTheCostAndThePeriodLimit) {
   call(*qel_chain, seller, "setPeriodLimit(address,uint256)",
        {eth::Address::parse(kWinnerB), uint256(40)});
-  const WholesaleAt building(realm.get(), seller, ticket);
+  const qel::RealmWholesaleRaffles building(realm.get(), seller, ticket);
   EXPECT_EQ(building.get_payment_token(), Token::Gold);
   EXPECT_DOUBLE_EQ(building.get_cost_per_ticket(), 0.25);
   // the player's address is given in lower case and read in checksum form
@@ -200,7 +190,7 @@ TEST_F(Wholesale, APaymentTokenTheRealmLacksGivesNoTokenAndNoCost) {
 }
 
 TEST_F(Wholesale, APurchaseGivesItsReceiptWhenTheTicketLogShowsTheTicketsAsked) {
-  const WholesaleAt building(realm.get(), seller, ticket);
+  const qel::RealmWholesaleRaffles building(realm.get(), seller, ticket);
   const support::CapturedOutput output;
   const auto receipt = building.buy_tickets(wallet_context(), kWinnerB, 5);
   ASSERT_TRUE(receipt);

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "realms/qel_realms/interfaces/building_fixture.hpp"
-#include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/bazaar.hpp"
 #include "qel_realms/interfaces/vendor.hpp"
 #include "qel_realms/realm_bazaar.hpp"
@@ -40,12 +39,11 @@ class Trading : public test::TradingTest {
 
   Trading()
       : TradingTest("vendor_bazaar"),
-        addresses(qel::RealmAddresses::parse(
-            fmt::format(R"({{"realm": "CV", "tokens": {{"WJewel": "{}", "Crystal": "{}",
-                "Gold": "{}", "GaiasTears": "{}"}}}})",
-                        wjewel, crystal, gold, tears),
-            "CV", "test table")),
-        realm(Chain::QelChain, {kMembers.begin(), kMembers.end()}, addresses) {
+        realm(Chain::QelChain, kMembers,
+              {{Token::WJewel, wjewel},
+               {Token::Crystal, crystal},
+               {Token::Gold, gold},
+               {Token::GaiasTears, tears}}) {
     vendor = deploy_double("TestVendor", gold);
     bazaar = deploy_double("TestBazaar");
     // Tears: sold at 2.5 Gold, bought at 1.2 Gold; a rune nobody trades; an item of no token.
@@ -63,7 +61,6 @@ class Trading : public test::TradingTest {
   }
 
   const std::string holder = "0x0000000000000000000000000000000000007001";
-  qel::RealmAddresses addresses;
   test::BuildingRealm realm;
   std::string vendor;
   std::string bazaar;

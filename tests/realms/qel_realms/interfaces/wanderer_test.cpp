@@ -23,7 +23,7 @@
 #include "qel_realms/realm_wanderer.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
 
 namespace {
 
@@ -31,7 +31,6 @@ using eth::uint256;
 using eth::abi::Value;
 using qel::Chain;
 using qel::MeditationGains;
-using qel::RealmAddresses;
 using qel::RealmWanderer;
 using qel::Token;
 using qel::WandererInterface;
@@ -41,23 +40,6 @@ using Gains = std::vector<std::pair<std::string, std::int64_t>>;
 constexpr auto kZero = "0x0000000000000000000000000000000000000000";
 constexpr std::array kTable = {Token::Crystal, Token::ShvasRune, Token::MokshaRune,
                                Token::LesserMightCrystal};
-
-class TestInfo final : public qel::RealmInfo {
- public:
-  TestInfo(std::span<const Token> members, const RealmAddresses& addresses)
-      : RealmInfo(members, addresses) {}
-  std::string_view get_full_name() const override { return "Crystalvale"; }
-  Chain get_chain() const override { return Chain::QelChain; }
-};
-
-class TestRealm final : public qel::Realm {
- public:
-  explicit TestRealm(const RealmAddresses& addresses) : info_(kTable, addresses) {}
-  const qel::RealmInfo& info() const override { return info_; }
-
- private:
-  TestInfo info_;
-};
 
 Gains base_gains(std::int64_t level) {
   return {{"STR", 0}, {"AGI", 0}, {"INT", 0}, {"WIS", 0},      {"LCK", 0},
@@ -101,14 +83,10 @@ class MeditationCircle : public test::TokenChainTest {
   }
 
   /// A realm whose table holds every deployed token except those left out.
-  std::unique_ptr<TestRealm> realm(const std::vector<Token>& left_out = {}) const {
-    nlohmann::ordered_json pack{{"realm", "CV"}};
-    for (const auto& [token, address] : tokens) {
-      if (std::find(left_out.begin(), left_out.end(), token) == left_out.end()) {
-        pack["tokens"][std::string(token.name())] = address;
-      }
-    }
-    return std::make_unique<TestRealm>(RealmAddresses::parse(pack.dump(), "CV", "test pack"));
+  std::unique_ptr<test::BuildingRealm> realm(const std::vector<Token>& left_out = {}) const {
+    test::TokenAddresses kept = tokens;
+    for (const Token token : left_out) kept.erase(token);
+    return std::make_unique<test::BuildingRealm>(Chain::QelChain, kTable, kept);
   }
 
   void fund(const std::vector<Token>& fees) {
