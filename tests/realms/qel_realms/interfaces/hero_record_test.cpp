@@ -10,6 +10,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +230,25 @@ TEST_F(GameApiTest, CleaningErrorsReachTheCaller) {
   hero = api_hero();
   hero["mining"] = "lots";
   EXPECT_THROW((void)Hero::clean(std::move(hero)), support::ValueError);
+}
+
+// A value whose kind a later step cannot read is the API's value error, not a library error
+// that callers would not take for one.
+TEST_F(GameApiTest, AValueOfTheWrongKindIsAValueError) {
+  const std::pair<const char*, ordered_json> rows[] = {
+      {"level", "x"}, {"strength", ordered_json::array({1})}, {"luck", "17"}};
+  for (const auto& [field, value] : rows) {
+    ordered_json hero = api_hero();
+    hero[field] = value;
+    try {
+      (void)Hero::clean(std::move(hero));
+      ADD_FAILURE() << field << ": cleaned";
+    } catch (const support::ValueError& error) {
+      const std::string text = error.what();
+      EXPECT_EQ(text.rfind("A hero from the game API holds a value of the wrong kind: ", 0), 0U)
+          << field << ": " << text;
+    }
+  }
 }
 
 // A hostile reply may nest a field without end; the cleaning neither copies nor prints such a

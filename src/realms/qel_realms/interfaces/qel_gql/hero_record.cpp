@@ -107,6 +107,22 @@ void set_names(ordered_json& hero) {
   hero["lastName"] = last;
 }
 
+// The cleaning steps in their order, in place.
+void clean_steps(ordered_json& hero) {
+  hero["id"] = gql::whole_number(required(hero, "id"));
+  if (scale_fields(hero, kProfessionSkills, 10.0)) scale_fields(hero, kGrowthFields, 100.0);
+  hero["salePrice"] = gql::wei_price(gql::member_or_null(hero, "salePrice"));
+  hero["assistingPrice"] = gql::wei_price(gql::member_or_null(hero, "assistingPrice"));
+  clean_parent(hero, "summonerId");
+  clean_parent(hero, "assistantId");
+  split_owner(hero);
+  clean_hero_genes(hero);
+  const ordered_json& pet_id = gql::member_or_null(gql::member_or_null(hero, "pet"), "id");
+  ordered_json pet_number =
+      gql::is_blank(pet_id) ? ordered_json(nullptr) : gql::whole_number(pet_id);
+  hero["pet_id"] = std::move(pet_number);
+}
+
 }  // namespace
 
 HeroRecord::HeroRecord(ordered_json&& cleaned)
@@ -147,18 +163,11 @@ HeroRecord clean_hero(ordered_json&& hero) {
   }
   // Before any step copies or prints a value: both recurse once per level.
   gql::check_nesting(hero, "A hero");
-  hero["id"] = gql::whole_number(required(hero, "id"));
-  if (scale_fields(hero, kProfessionSkills, 10.0)) scale_fields(hero, kGrowthFields, 100.0);
-  hero["salePrice"] = gql::wei_price(gql::member_or_null(hero, "salePrice"));
-  hero["assistingPrice"] = gql::wei_price(gql::member_or_null(hero, "assistingPrice"));
-  clean_parent(hero, "summonerId");
-  clean_parent(hero, "assistantId");
-  split_owner(hero);
-  clean_hero_genes(hero);
-  const ordered_json& pet_id = gql::member_or_null(gql::member_or_null(hero, "pet"), "id");
-  ordered_json pet_number =
-      gql::is_blank(pet_id) ? ordered_json(nullptr) : gql::whole_number(pet_id);
-  hero["pet_id"] = std::move(pet_number);
+  try {
+    clean_steps(hero);
+  } catch (const ordered_json::exception& error) {
+    throw gql::wrong_kind("A hero", error);
+  }
   return HeroRecord(std::move(hero));
 }
 

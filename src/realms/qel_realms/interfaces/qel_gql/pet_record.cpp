@@ -50,12 +50,17 @@ Enum member(const ordered_json& pet, std::string_view key) {
   return *found;
 }
 
-}  // namespace
+// The chain that cleaning wrote as its number.
+Chain chain_of(const ordered_json& pet) {
+  const auto number = required(pet, "network").get<std::size_t>();
+  if (number >= Chain::all().size()) {
+    throw support::ValueError(fmt::format("Pet value 'network' names no chain: {}", number));
+  }
+  return Chain::all()[number];
+}
 
-void clean_pet(ordered_json& pet) {
-  if (!pet.is_object()) throw support::ValueError("A pet from the game API is not a map");
-  // Before any step copies or prints a value: both recurse once per level.
-  check_nesting(pet, "A pet");
+// The cleaning steps in their order, in place.
+void clean_steps(ordered_json& pet) {
   pet["id"] = whole_number(required(pet, "id"));
   pet["salePrice"] = wei_price(member_or_null(pet, "salePrice"));
 
@@ -79,7 +84,8 @@ void clean_pet(ordered_json& pet) {
   pet["artist"] = credits.substr(credits.rfind('/') + 1);
 }
 
-QelPetInfo to_pet_info(const ordered_json& pet) {
+// The record of a cleaned map.
+QelPetInfo record_of(const ordered_json& pet) {
   const EggEnum egg = member<EggEnum>(pet, "egg_type");
   const ElementEnum element = member<ElementEnum>(pet, "element");
   const std::int64_t prof_bonus = integer(pet, "profBonus");
@@ -106,7 +112,7 @@ QelPetInfo to_pet_info(const ordered_json& pet) {
       integer(pet, "id"),
       integer(pet, "originId"),
       text_or_empty(pet, "name"),
-      Chain::all()[required(pet, "network").get<std::size_t>()],
+      chain_of(pet),
       egg,
       element,
       integer(pet, "bonusCount"),
@@ -129,6 +135,27 @@ QelPetInfo to_pet_info(const ordered_json& pet) {
       sale_price.is_number() ? std::optional<double>(sale_price.get<double>()) : std::nullopt,
       text_of("user_name"),
       text_of("user_address")};
+}
+
+}  // namespace
+
+void clean_pet(ordered_json& pet) {
+  if (!pet.is_object()) throw support::ValueError("A pet from the game API is not a map");
+  // Before any step copies or prints a value: both recurse once per level.
+  check_nesting(pet, "A pet");
+  try {
+    clean_steps(pet);
+  } catch (const ordered_json::exception& error) {
+    throw wrong_kind("A pet", error);
+  }
+}
+
+QelPetInfo to_pet_info(const ordered_json& pet) {
+  try {
+    return record_of(pet);
+  } catch (const ordered_json::exception& error) {
+    throw wrong_kind("A pet", error);
+  }
 }
 
 }  // namespace qel::gql

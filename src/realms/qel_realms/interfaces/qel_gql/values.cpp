@@ -51,6 +51,11 @@ ordered_json take(ordered_json& map, std::string_view key) {
   return value;
 }
 
+support::ValueError wrong_kind(std::string_view what, const std::exception& error) {
+  return support::ValueError(
+      fmt::format("{} from the game API holds a value of the wrong kind: {}", what, error.what()));
+}
+
 std::string shown(const ordered_json& value) {
   if (value.is_object()) return "a map";
   if (value.is_array()) return "a list";

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
+
+#include "support/errors.hpp"
 
 namespace qel::gql {
 
@@ -24,6 +27,10 @@ void check_nesting(const nlohmann::ordered_json& value, std::string_view what);
 
 /// Takes a member out of a map without copying it (null when absent) and removes the key.
 [[nodiscard]] nlohmann::ordered_json take(nlohmann::ordered_json& map, std::string_view key);
+
+/// The ValueError for a value of the wrong kind that a cleaning step read (a level sent as
+/// text, say): the library's own error is no kind of ours.
+[[nodiscard]] support::ValueError wrong_kind(std::string_view what, const std::exception& error);
 
 /// A value as error texts show it: scalars as Python writes them, maps and lists by kind
 /// only (their content may be hostile in size and depth).
