@@ -16,6 +16,10 @@ namespace eth {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
+
+// What the receipt poll at the end of the wait may still take to be answered.
+constexpr std::chrono::milliseconds kLastPollWait = 1s;
 
 json call_object(const CallRequest& request) {
   json object = json::object();
@@ -62,20 +66,23 @@ struct RpcClient::Impl {
   Impl(std::string address, std::chrono::milliseconds wait)
       : url(std::move(address)), node(support::http::redact_url(url)), session(wait) {}
 
-  /// The result of one request; the id ties the reply to it.
+  /// The result of one request; the id ties the reply to it. A wait given here bounds this
+  /// request in place of the client's time-out.
   json request(std::string_view method, json params,
-               rpc::Reverts reverts = rpc::Reverts::node_error) {
+               rpc::Reverts reverts = rpc::Reverts::node_error,
+               std::optional<std::chrono::milliseconds> wait = std::nullopt) {
     const std::lock_guard lock(mutex);
     const std::uint64_t id = next_id++;
     const json body = {
         {"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
     const auto context = fmt::format("{} on {}", method, node);
     support::http::Reply reply;
+    auto options = support::http::RequestOptions()
+                       .with_redirects(support::http::Redirects::none)
+                       .with_max_body(rpc::kMaxReplyBytes);
+    if (wait) options.with_timeout(*wait);
     try {
-      reply = session.post_json(url, body.dump(),
-                                support::http::RequestOptions()
-                                    .with_redirects(support::http::Redirects::none)
-                                    .with_max_body(rpc::kMaxReplyBytes));
+      reply = session.post_json(url, body.dump(), options);
     } catch (const support::ValueError& error) {
       // An unusable address or an oversized reply; connection errors pass as they are.
       throw support::ValueError(fmt::format("{}: {}", context, error.what()));
@@ -188,10 +195,24 @@ Bytes32 RpcClient::send_raw_transaction(ByteView raw) {
 }
 
 std::optional<Receipt> RpcClient::get_transaction_receipt(const Bytes32& hash) {
+  return receipt_of(hash, impl_->session.timeout());
+}
+
+std::optional<Receipt> RpcClient::receipt_of(const Bytes32& hash, std::chrono::milliseconds wait) {
   constexpr std::string_view method = "eth_getTransactionReceipt";
-  const auto result = impl_->request(method, json::array({to_hex(hash)}));
+  const auto result =
+      impl_->request(method, json::array({to_hex(hash)}), rpc::Reverts::node_error, wait);
   if (result.is_null()) return std::nullopt;
-  return impl_->read(method, result, [](const json& value) { return rpc::to_receipt(value); });
+  Receipt receipt =
+      impl_->read(method, result, [](const json& value) { return rpc::to_receipt(value); });
+  if (receipt.transaction_hash != hash) {
+    // A node that answers with another transaction's receipt would have us take its status
+    // and events for ours.
+    throw support::ValueError(fmt::format("{} on {}: the receipt is of transaction {}, not {}",
+                                          method, impl_->node, to_hex(receipt.transaction_hash),
+                                          to_hex(hash)));
+  }
+  return receipt;
 }
 
 std::vector<Log> RpcClient::get_logs(const LogFilter& filter) {
@@ -210,8 +231,13 @@ std::optional<Receipt> RpcClient::wait_for_receipt(const Bytes32& hash,
   }
   const auto start = clock.monotonic();
   for (;;) {
+    // No poll outlasts the wait: its request has the time that is left, and the poll at the
+    // very end a moment to be answered.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        timeout - (clock.monotonic() - start));
+    const auto wait = std::min(this->timeout(), std::max(left, kLastPollWait));
     try {
-      if (auto receipt = get_transaction_receipt(hash)) return receipt;
+      if (auto receipt = receipt_of(hash, wait)) return receipt;
     } catch (const support::ConnectionError&) {
       // The transaction is already out: a poll the node fails is one more "not yet". Ending
       // here would lose a receipt that the next poll brings.

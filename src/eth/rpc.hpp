@@ -68,20 +68,25 @@ class RpcClient {
 
   /// Sends signed raw transaction bytes; returns the transaction hash the node reports.
   Bytes32 send_raw_transaction(ByteView raw);
-  /// The receipt of a mined transaction; none while it is pending or unknown.
+  /// The receipt of a mined transaction; none while it is pending or unknown. A receipt of
+  /// another transaction is a ValueError naming both hashes.
   [[nodiscard]] std::optional<Receipt> get_transaction_receipt(const Bytes32& hash);
   [[nodiscard]] std::vector<Log> get_logs(const LogFilter& filter);
 
   /// Asks for the receipt every poll interval until it comes or the time-out has passed
-  /// (none then). A poll that the node fails (unreachable, timed out, an HTTP error status)
-  /// counts as "not yet"; a malformed receipt is still an error. Waits through the clock, so
-  /// tests can fake time.
+  /// (none then). Each poll's request waits at most the time that is left (the last poll, at
+  /// the time-out, a second), so the wait ends at its time-out however slow the node. A poll
+  /// that the node fails (unreachable, timed out, an HTTP error status) counts as "not yet";
+  /// a malformed receipt, or one of another transaction, is still an error. Waits through
+  /// the clock, so tests can fake time.
   [[nodiscard]] std::optional<Receipt> wait_for_receipt(
       const Bytes32& hash, std::chrono::milliseconds timeout,
       std::chrono::milliseconds poll_interval = std::chrono::seconds(5),
       support::Clock& clock = support::current_clock());
 
  private:
+  std::optional<Receipt> receipt_of(const Bytes32& hash, std::chrono::milliseconds wait);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

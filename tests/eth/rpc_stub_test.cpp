@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,52 @@ TEST_F(StubNode, AFailedReceiptPollIsRetriedUntilTheTimeOut) {
   support::ManualClock later;
   EXPECT_FALSE(client.wait_for_receipt(eth::bytes32_from_hex(hash), 12s, 5s, later).has_value());
   EXPECT_EQ(later.sleeps(), (std::vector<support::Clock::Duration>{5s, 5s, 2s}));
+}
+
+// A node (or a proxy before it) that answers with the receipt of another transaction would
+// have its status and events taken for ours: such a reply is refused like a malformed one.
+TEST_F(StubNode, AReceiptOfAnotherTransactionIsRefused) {
+  const std::string theirs = "0x" + std::string(64, 'd');
+  const std::string receipt = R"({"jsonrpc":"2.0","id":{id},"result":{"transactionHash":")" +
+                              theirs + R"(","transactionIndex":"0x0","blockHash":"0x)" +
+                              std::string(64, 'c') +
+                              R"(","blockNumber":"0x2","from":)"
+                              R"("0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266","to":null,)"
+                              R"("status":"0x1","gasUsed":"0x5208","cumulativeGasUsed":"0x5208",)"
+                              R"("logs":[]}})";
+  stub.on("POST", "/rpc", replying(receipt));
+  const auto ours = eth::bytes32_from_hex("0x" + std::string(64, 'e'));
+  ASSERT_TRUE(client.get_transaction_receipt(eth::bytes32_from_hex(theirs)).has_value());
+  support::ManualClock clock;
+  const std::function<void()> asks[] = {
+      [&] { (void)client.get_transaction_receipt(ours); },
+      [&] { (void)client.wait_for_receipt(ours, 60s, 5s, clock); },
+  };
+  for (const auto& ask : asks) {
+    try {
+      ask();
+      ADD_FAILURE() << "the receipt of another transaction was taken";
+    } catch (const support::ValueError& error) {
+      EXPECT_NE(
+          std::string(error.what())
+              .find("the receipt is of transaction " + theirs + ", not 0x" + std::string(64, 'e')),
+          std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_TRUE(clock.sleeps().empty());
+}
+
+// A receipt wait ends at its own time-out: a poll of a node that never answers does not add
+// the client's whole time-out to it.
+TEST_F(StubNode, AReceiptPollWaitsNoLongerThanTheTimeLeft) {
+  stub.stall("POST", "/rpc");
+  eth::RpcClient patient(keyed_url(), 20s);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(
+      patient.wait_for_receipt(eth::bytes32_from_hex("0x" + std::string(64, 'd')), 1500ms, 5s)
+          .has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
 }
 
 TEST_F(StubNode, RevertRepliesOfCallsBecomeContractLogicErrors) {

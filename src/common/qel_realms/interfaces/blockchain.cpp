@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <future>
+#include <system_error>
 #include <unordered_map>
 
 #include <fmt/core.h>
@@ -48,16 +50,47 @@ eth::RpcClient client_for(const std::string& node) {
   return eth::RpcClient(node, support::settings().timeout(support::Service::rpc));
 }
 
-NodeProbe probe(const std::string& node) {
-  support::Clock& clock = support::current_clock();
+/// What ranking learned of one node, with the chain it answers for (0 when it failed).
+struct Probed {
+  NodeProbe probe;
+  std::uint64_t chain_id = 0;
+};
+
+// The node's chain and latest block, both questions within one time-out.
+Probed probe(const std::string& node, std::uint64_t chain_id, std::chrono::milliseconds wait,
+             support::Clock& clock) {
   const auto start = clock.monotonic();
   try {
-    auto client = client_for(node);
-    const std::uint64_t block = client.block_number();
+    Probed probed{{node}};
+    probed.chain_id = eth::RpcClient(node, wait).chain_id();
+    if (probed.chain_id != chain_id) {
+      probed.probe.other_chain = true;
+      return probed;
+    }
+    const auto left =
+        wait - std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonic() - start);
+    if (left <= std::chrono::milliseconds::zero()) {
+      throw support::TimeoutError(
+          fmt::format("{} answered too late", support::http::redact_url(node)));
+    }
+    probed.probe.latest_block = eth::RpcClient(node, left).block_number();
     const std::chrono::duration<double> took = clock.monotonic() - start;
-    return {node, block, took.count(), false};
+    probed.probe.seconds = took.count();
+    return probed;
   } catch (const std::exception&) {
-    return {node, 0, kFailedSeconds, true};  // ranked last; ranking itself never fails
+    return {{node, 0, kFailedSeconds, true}};  // ranked last; ranking itself never fails
+  }
+}
+
+// Probes on a thread of its own; on this thread when none can be started.
+std::future<Probed> start_probe(const std::string& node, std::uint64_t chain_id,
+                                std::chrono::milliseconds wait, support::Clock& clock) {
+  try {
+    return std::async(std::launch::async, probe, node, chain_id, wait, std::ref(clock));
+  } catch (const std::system_error&) {
+    std::promise<Probed> done;
+    done.set_value(probe(node, chain_id, wait, clock));
+    return done.get_future();
   }
 }
 
@@ -163,20 +196,40 @@ NodeRing Blockchain::Nodes::snapshot(Chain chain) {
 
 void Blockchain::Nodes::update_rpc_selections() {
   const bool listing = debug_listing.load();
+  std::chrono::milliseconds wait = eth::kDefaultRpcTimeout;
+  try {
+    wait = support::settings().timeout(support::Service::rpc);
+  } catch (const std::exception& error) {
+    support::err_trace(error);  // ranking itself never fails
+  }
+  support::Clock& clock = support::current_clock();
+  // Every node of every chain is asked at once (no lock held meanwhile), so that dead nodes
+  // cost one time-out in all rather than one each.
+  std::vector<std::vector<std::future<Probed>>> asked;
+  for (const Chain chain : Chain::all()) {
+    auto& probes = asked.emplace_back();
+    const NodeRing before = snapshot(chain);
+    for (const auto& node : before.nodes()) {
+      probes.push_back(start_probe(node, chain.chain_id(), wait, clock));
+    }
+  }
   if (listing) support::out_line("\nUpdating RPC node selections:");
   for (const Chain chain : Chain::all()) {
-    const NodeRing before = snapshot(chain);
     if (listing) support::out_line(fmt::format("\n{} nodes:", chain.value()));
     std::vector<NodeProbe> probes;
-    probes.reserve(before.nodes().size());
-    for (const auto& node : before.nodes()) {
-      probes.push_back(probe(node));  // no lock held while asking
-      if (listing) {
-        const auto& done = probes.back();
-        const std::string shown = support::http::redact_url(node);
-        support::out_line(fmt::format("\t('{}', {}, {}, <RpcClient {}>)", shown, done.latest_block,
-                                      support::py::repr(done.seconds), shown));
+    for (auto& pending : asked[chain.value()]) {
+      const Probed done = pending.get();
+      const std::string shown = support::http::redact_url(done.probe.node);
+      if (done.probe.other_chain) {
+        support::out_line(fmt::format(
+            "Warning: dropping {} from the {} RPC nodes: it answers for chain {}, not {}", shown,
+            chain.name(), done.chain_id, chain.chain_id()));
+      } else if (listing) {
+        support::out_line(fmt::format("\t('{}', {}, {}, <RpcClient {}>)", shown,
+                                      done.probe.latest_block,
+                                      support::py::repr(done.probe.seconds), shown));
       }
+      probes.push_back(done.probe);
     }
     const std::lock_guard guard(mutex_);
     ring(chain).rank(probes);
@@ -186,6 +239,11 @@ void Blockchain::Nodes::update_rpc_selections() {
 std::string Blockchain::Nodes::get_node(Chain chain) {
   const std::lock_guard guard(mutex_);
   const NodeRing& nodes = ring(chain);
+  if (nodes.empty() && nodes.dropped() > 0) {
+    throw support::SettingError(
+        fmt::format("No RPC node for {}: every node of setting '{}' answers for another chain",
+                    chain.name(), nodes_key(chain)));
+  }
   if (nodes.empty()) {
     throw support::SettingError(
         fmt::format("No RPC node for {}: setting '{}' is not set", chain.name(), nodes_key(chain)));

@@ -91,7 +91,9 @@ class Blockchain {
     /// of "chains.<Name>.archival_nodes"; positions and switched flags start over.
     void load(const support::Settings& settings);
 
-    /// Re-ranks every chain's nodes by their latest block (unpaced); never fails.
+    /// Re-ranks every chain's nodes by their latest block (unpaced); never fails. Every node
+    /// is asked at once for its chain id and latest block, both within one RPC time-out; a
+    /// node of another chain leaves the list with a warning.
     void update_rpc_selections();
     /// The chain's current node; a SettingError naming the setting when it has none.
     [[nodiscard]] std::string get_node(Chain chain);

@@ -90,7 +90,7 @@ class Watcher {
   }
 
  private:
-  enum class Stage { range, logs, report };
+  enum class Stage { range, logs };
 
   std::optional<std::uint64_t> stored_progress() const {
     if (!plan_.event_name) return std::nullopt;
@@ -133,11 +133,12 @@ class Watcher {
     Window window;
     try {
       if (!reader_) reader_ = plan_.contract_builder();  // its rebuild had failed
+      const std::uint64_t latest = Blockchain::get_current_block(plan_.chain, &client_);
+      if (new_node_) check_progress(latest);
       if (retry_) {
         window = *retry_;
         support::out_line(fmt::format("Re-processing blocks {}-{}", window.start, window.end));
       } else {
-        const std::uint64_t latest = Blockchain::get_current_block(plan_.chain, &client_);
         // The latest block alone waits for the next one (as does a node behind the progress).
         if (latest < last_processed_ || latest - last_processed_ < 2) return kRetryDelay;
         window.start = last_processed_ + 1;
@@ -152,10 +153,8 @@ class Watcher {
         plan_.on_log(client_, log);
       }
       retry_.reset();
+      new_node_ = false;
       last_processed_ = window.end;
-      stage = Stage::report;
-      report(last_processed_);
-      return window.catching_up ? kCatchupDelay : plan_.iteration_delay;
     } catch (const std::exception& error) {
       support::err_trace(error);
       // Logs of a window that failed half-way may reach the builder again.
@@ -163,6 +162,33 @@ class Watcher {
       fail_over();
       return kRetryDelay;
     }
+    try {
+      report(last_processed_);
+    } catch (const std::exception& error) {
+      // The service's silence says nothing of the node: the chain stays on it.
+      support::err_trace(error);
+      return kRetryDelay;
+    }
+    return window.catching_up ? kCatchupDelay : plan_.iteration_delay;
+  }
+
+  // The first pass on a node measures what the watcher holds against the node's own height:
+  // progress or a window to repeat that lie past it came from a node that reported blocks
+  // this chain does not have, and waiting for them would wait for ever.
+  void check_progress(std::uint64_t latest) {
+    if (retry_ && retry_->end > latest) {
+      retry_->end = latest;
+      retry_->catching_up = false;
+      if (retry_->start > latest) retry_.reset();
+    }
+    if (last_processed_ <= latest) return;
+    const std::uint64_t resumed = latest > 0 ? latest - 1 : 0;
+    support::out_line(fmt::format(
+        "Warning: {} {} holds block {} as processed, past the latest block {} of its node; "
+        "going on from block {}",
+        plan_.chain.name(), plan_.task_name, last_processed_, latest, resumed));
+    last_processed_ = resumed;
+    retry_.reset();
   }
 
   void report(std::uint64_t block) {
@@ -186,6 +212,7 @@ class Watcher {
 
   void fail_over() {
     reader_.reset();
+    new_node_ = true;
     try {
       Blockchain::switch_rpc_servers(plan_.chain);
       renew_client();
@@ -210,6 +237,7 @@ class Watcher {
   std::optional<EventReader> reader_;
   std::uint64_t last_processed_ = 0;
   std::optional<Window> retry_;  // set while the next pass repeats a failed window
+  bool new_node_ = true;         // no pass has completed on the current node yet
 };
 
 }  // namespace

@@ -67,8 +67,14 @@ void watch_events(const WatchPlan& plan);
 /// reads the blocks after the last processed one up to the latest, at most `catchup_size` of
 /// them; the latest block itself waits until a later one exists. A failed pass prints its
 /// trace, moves the chain to its next node, builds a fresh client and reader and, when the
-/// logs or the builder failed, repeats the same window. Every wait ends early on a stop
-/// request. Only a failure to make the first client or reader ends the watcher early.
+/// logs or the builder failed, repeats the same window. The first pass on a node (at start
+/// and after a fail-over) holds what the watcher has against that node's latest block: a
+/// window to repeat is cut at it, and progress past it (taken from a node that reported
+/// blocks the chain does not have) goes back to the block before it, with a warning, rather
+/// than waiting for ever. A progress report that gets no answer prints its trace and waits
+/// 1 s, on the same node: the service's silence is no fault of the node. Every wait ends
+/// early on a stop request. Only a failure to make the first client or reader ends the
+/// watcher early.
 template <class Record>
 void event_watcher(const ContractBuilder& contract_builder,
                    const std::type_identity_t<EventBuilder<Record>>& event_builder,

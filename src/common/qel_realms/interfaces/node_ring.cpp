@@ -23,14 +23,21 @@ std::string NodeRing::step() {
 }
 
 void NodeRing::rank(const std::vector<NodeProbe>& probes) {
-  auto block_of = [&probes](const std::string& node) -> std::uint64_t {
+  auto probe_of = [&probes](const std::string& node) -> const NodeProbe* {
     const auto found = std::find_if(probes.begin(), probes.end(),
                                     [&node](const NodeProbe& probe) { return probe.node == node; });
-    return found == probes.end() ? 0 : found->latest_block;
+    return found == probes.end() ? nullptr : &*found;
   };
   std::vector<std::pair<std::uint64_t, std::string>> ranked;
   ranked.reserve(nodes_.size());
-  for (auto& node : nodes_) ranked.emplace_back(block_of(node), std::move(node));
+  for (auto& node : nodes_) {
+    const NodeProbe* probe = probe_of(node);
+    if (probe != nullptr && probe->other_chain) {
+      ++dropped_;
+      continue;
+    }
+    ranked.emplace_back(probe == nullptr ? 0 : probe->latest_block, std::move(node));
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   nodes_.clear();

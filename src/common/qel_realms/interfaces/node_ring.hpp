@@ -14,6 +14,7 @@ struct NodeProbe {
   std::uint64_t latest_block = 0;  ///< 0 when the node failed to answer
   double seconds = 0;              ///< how long it took; 999 when it failed
   bool failed = false;
+  bool other_chain = false;  ///< the node answers for another chain: it leaves the list
 };
 
 /// The node list of one chain. A plain value: whoever shares it guards it with a lock.
@@ -26,6 +27,8 @@ class NodeRing {
   [[nodiscard]] std::size_t index() const noexcept { return index_; }
   [[nodiscard]] bool switched() const noexcept { return switched_; }
   [[nodiscard]] bool empty() const noexcept { return nodes_.empty(); }
+  /// How many nodes rankings have dropped for answering for another chain.
+  [[nodiscard]] std::size_t dropped() const noexcept { return dropped_; }
 
   /// The current node; empty text when the chain has no nodes.
   [[nodiscard]] std::string current() const;
@@ -37,8 +40,10 @@ class NodeRing {
   std::string step();
 
   /// Orders the nodes by latest block, highest first, keeping the previous order among equal
-  /// blocks; goes back to the first node and sets the switched flag. Probes of nodes that are
-  /// no longer in the list are ignored; nodes without a probe count as failed.
+  /// blocks; goes back to the first node and sets the switched flag. A node whose probe found
+  /// it on another chain leaves the list for good: its blocks and nonces are not this chain's.
+  /// Probes of nodes that are no longer in the list are ignored; nodes without a probe count
+  /// as failed.
   void rank(const std::vector<NodeProbe>& probes);
 
  private:
@@ -46,6 +51,7 @@ class NodeRing {
   std::string archival_;
   std::size_t index_ = 0;
   bool switched_ = false;
+  std::size_t dropped_ = 0;
 };
 
 }  // namespace qel

@@ -1,9 +1,11 @@
 #pragma once
 /// The game's GraphQL API: query transport, profile names, heroes, pets and bazaar prices.
 ///
-/// No read raises: a failure of any kind (no connection, time-out, a reply that is not JSON, a
-/// refused id or address) prints "Warning: <error>" on standard output and gives none. Values
-/// are checked before they go into a query text, so a refused one sends nothing.
+/// No read raises: a failure of any kind (no connection, time-out, an HTTP status other than
+/// 2xx, a reply that is not JSON, a refused id or address) prints "Warning: <error>" on
+/// standard output and gives none. Values are checked before they go into a query text, so a
+/// refused one sends nothing. Cleaning refuses a hero or pet map nested deeper than 256
+/// levels with a ValueError, which reaches the caller as cleaning errors do.
 
 #include "eth/uint256.hpp"
 #include "qel_ambrel/pet_info.hpp"

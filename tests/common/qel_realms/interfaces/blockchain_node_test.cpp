@@ -73,6 +73,51 @@ TEST_F(Ranking, OrdersNodesByLatestBlockWithADeadNodeLastAndTiesInOrder) {
   EXPECT_TRUE(clock_.sleeps().empty());  // ranking is not paced
 }
 
+// A node of another chain would hand out its own blocks and nonces as this chain's.
+TEST_F(Ranking, ANodeOfAnotherChainIsDroppedWithAWarningHoweverHighItsBlock) {
+  test::AnvilNode ours(kQelChainId), other(31337);
+  ours.mine(5);
+  other.mine(50);
+  use_nodes({other.url(), ours.url()});
+  support::CapturedOutput output;
+  Blockchain::nodes().update_rpc_selections();
+  EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).nodes(),
+            std::vector<std::string>{ours.url()});
+  EXPECT_EQ(Blockchain::get_current_block(Chain::QelChain), 5u);
+  EXPECT_NE(output.out().find("Warning: dropping " + other.url() +
+                              " from the QelChain RPC nodes: it answers for chain 31337, not " +
+                              std::to_string(kQelChainId) + "\n"),
+            std::string::npos)
+      << output.out();
+
+  use_nodes({other.url()});
+  Blockchain::nodes().update_rpc_selections();
+  try {
+    (void)Blockchain::nodes().get_node(Chain::QelChain);
+    ADD_FAILURE() << "a node of another chain serves";
+  } catch (const support::SettingError& error) {
+    EXPECT_STREQ(error.what(),
+                 "No RPC node for QelChain: every node of setting 'chains.QelChain.rpc_nodes' "
+                 "answers for another chain");
+  }
+}
+
+// Nodes are asked at once: three nodes that never answer cost one time-out, not three.
+TEST_F(Ranking, DeadNodesAreProbedInParallel) {
+  test::HttpStub stalled[3];
+  std::vector<std::string> nodes;
+  for (auto& stub : stalled) {
+    stub.stall("POST", "/");
+    nodes.push_back(stub.url());
+  }
+  use_nodes(nodes, /*rpc_timeout_seconds=*/1);
+  const auto start = std::chrono::steady_clock::now();
+  Blockchain::nodes().update_rpc_selections();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).nodes(), nodes);  // all failed
+  for (auto& stub : stalled) EXPECT_EQ(stub.requests().size(), 1u);
+}
+
 TEST_F(Ranking, AfterARankingFailOverWalksTheRingOfTwoNodes) {
   test::AnvilNode first(kQelChainId), second(kQelChainId);
   first.mine(5);

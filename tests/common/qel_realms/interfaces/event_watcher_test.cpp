@@ -319,12 +319,13 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
     const char* name;
     Failing failing;
     bool repeats;
+    bool switches;  // the service's silence is no fault of the node
   } rows[] = {
-      {"a log query that fails once", Failing::log_query, true},
-      {"an event builder that fails once", Failing::event_builder, true},
-      {"a progress report without answer", Failing::progress_report, false},
+      {"a log query that fails once", Failing::log_query, true, true},
+      {"an event builder that fails once", Failing::event_builder, true, true},
+      {"a progress report without answer", Failing::progress_report, false, false},
   };
-  for (const auto& [name, failing, repeats] : rows) {
+  for (const auto& [name, failing, repeats, switches] : rows) {
     ProbeNode chain(100);
     poke(chain.node, chain.probe, 7);  // block 101
     chain.node.mine(4);                // up to 105: one window of 5 blocks
@@ -358,9 +359,10 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
     watcher_->stop();
 
     const std::string out = output.out();
-    EXPECT_NE(out.find("Switched to 1 RPC server: " + proxy.url()), std::string::npos)
+    EXPECT_EQ(out.find("Switched to 1 RPC server: " + proxy.url()) != std::string::npos, switches)
         << name << "\n"
         << out;
+    EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).switched(), switches) << name;
     EXPECT_EQ(out.find("Re-processing blocks 101-105\n") != std::string::npos, repeats)
         << name << "\n"
         << out;
@@ -373,6 +375,89 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
     EXPECT_EQ(received(), (std::vector<Poke>{{101, 7}})) << name;
     // A repeated window is reported once it is done; a lost report is not sent again.
     EXPECT_EQ(reported(), (std::vector<std::uint64_t>(repeats ? 1 : 2, 105))) << name;
+  }
+}
+
+/// A node of the chain that claims block 1,000,000; its log queries fail, or answer nothing
+/// once and then the node goes down.
+test::HttpStub::Handler lying_node(bool answers_logs_once) {
+  auto logs_answered = std::make_shared<std::atomic<bool>>(false);
+  return [=](const test::RecordedRequest& request) {
+    const auto call = nlohmann::json::parse(request.body);
+    const std::string method = call.at("method").get<std::string>();
+    nlohmann::json reply = {{"jsonrpc", "2.0"}, {"id", call.at("id")}};
+    if (*logs_answered) return test::StubReply::text("down", 503);
+    if (method == "eth_chainId") {
+      reply["result"] = fmt::format("0x{:x}", kQelChainId);
+    } else if (method == "eth_blockNumber") {
+      reply["result"] = "0xf4240";
+    } else if (method == "eth_getLogs" && answers_logs_once) {
+      reply["result"] = nlohmann::json::array();
+      *logs_answered = true;
+    } else {
+      reply["error"] = {{"code", -32000}, {"message", "header not found"}};
+    }
+    return test::StubReply::json(reply.dump());
+  };
+}
+
+// After a node that claimed blocks the chain does not have, the watcher goes on from the next
+// node's own height: it neither waits for ever for those blocks nor reports them as done.
+TEST_F(EventWatcherTest, AfterANodeThatLiedAboutItsHeightTheWatcherGoesOnFromTheRealOne) {
+  const struct {
+    const char* name;
+    bool answers_logs_once;
+    const char* line;            // what the output must show
+    std::vector<Poke> received;  // the poke in block 7 and the one in block 11
+    std::vector<std::uint64_t> reported;
+  } rows[] = {
+      {"its log query fails: the window to repeat is cut at the real height",
+       false,
+       "Re-processing blocks 6-10\n",
+       {{7, 7}, {11, 8}},
+       {10, 12}},
+      // The lie was believed for one window (nothing tells it from the truth then); the next
+      // node's height ends it.
+      {"it answers a log query, then goes down: the progress goes back to the real height",
+       true,
+       "Warning: QelChain probe holds block 1005 as processed, past the latest block 10 of its "
+       "node; going on from block 9\n",
+       {{11, 8}},
+       {1005, 12}},
+  };
+  for (const auto& [name, answers_logs_once, line, expected_received, expected_reported] : rows) {
+    ProbeNode chain(6);
+    poke(chain.node, chain.probe, 7);  // block 7
+    chain.node.mine(3);
+    settle(chain.node, 10);
+    test::HttpStub liar;
+    liar.on("POST", "/", lying_node(answers_logs_once));
+    use_nodes({chain.node.url(), liar.url()});
+    Blockchain::nodes().update_rpc_selections();  // the liar's height ranks it first
+    ASSERT_EQ(Blockchain::nodes().get_node(Chain::QelChain), liar.url()) << name;
+    service_.on("GET", kProgressPath, test::StubReply::text("5"));
+    service_.clear_requests();
+    received_.clear();
+    support::CapturedOutput output;
+    start({.contract = chain.probe, .catchup_size = 1000});
+
+    ASSERT_TRUE(eventually([&] { return output.out().find(line) != std::string::npos; }, 10s))
+        << name << "\n"
+        << output.out() << output.err();
+    poke(chain.node, chain.probe, 8);  // block 11
+    chain.node.mine(1);
+    settle(chain.node, 12);
+    ASSERT_TRUE(eventually([&] { return received().size() == expected_received.size(); }, 10s))
+        << name << "\n"
+        << output.out() << output.err();
+    ASSERT_TRUE(eventually([&] { return reported().size() == expected_reported.size(); }, 10s))
+        << name;
+    watcher_->stop();
+    EXPECT_EQ(received(), expected_received) << name;
+    EXPECT_EQ(reported(), expected_reported) << name;
+    EXPECT_NE(output.out().find("Switched to 1 RPC server: " + chain.node.url()), std::string::npos)
+        << name << "\n"
+        << output.out();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,10 +42,13 @@ class GatewayTest : public ::testing::Test {
     qel::Blockchain::set_debug(false);
   }
 
-  /// Points QelChain at these nodes, in this order.
-  void use_nodes(const std::vector<std::string>& nodes) {
+  /// Points QelChain at these nodes, in this order; RPC requests wait the given seconds at
+  /// most (the default time-out when none is given).
+  void use_nodes(const std::vector<std::string>& nodes,
+                 std::optional<double> rpc_timeout_seconds = std::nullopt) {
     nlohmann::ordered_json tree;
     tree["chains"]["QelChain"]["rpc_nodes"] = nodes;
+    if (rpc_timeout_seconds) tree["timeouts"]["rpc"] = *rpc_timeout_seconds;
     tree["chains"]["QelChain"]["archival_nodes"] = {nodes.empty() ? "" : nodes.front()};
     settings_.reset();
     settings_ = std::make_unique<support::ScopedSettings>(support::Settings(tree, "test settings"));

@@ -29,6 +29,10 @@ TEST(NodeRing, RanksByLatestBlockStablyWithFailedNodesLast) {
        {{"x", 0, 999, true}, {"y", 0, 999, true}, {"z", 5}},
        {"z", "x", "y"}},
       {"a node without a probe counts as failed", {"a", "b"}, {{"b", 3}}, {"b", "a"}},
+      {"a node of another chain leaves the list whatever its block",
+       {"a", "b", "c"},
+       {{"a", 500, 0.1, false, true}, {"b", 3}, {"c", 0, 999, true}},
+       {"b", "c"}},
   };
   for (const auto& [name, nodes, probes, ranked] : rows) {
     qel::NodeRing ring(nodes, "archive");

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qel::test {
@@ -56,6 +58,26 @@ class GameApiTest : public ::testing::Test {
   support::ScopedSettings settings_;
   support::CapturedOutput output_;
 };
+
+/// A value of `levels` nested maps {"id": ...} (or lists) around a 1. Built from the inside
+/// out by moves: a copy of such a value recurses once per level.
+inline nlohmann::ordered_json nested(std::size_t levels, bool maps) {
+  nlohmann::ordered_json value = 1;
+  for (std::size_t level = 0; level < levels; ++level) {
+    nlohmann::ordered_json outer =
+        maps ? nlohmann::ordered_json::object() : nlohmann::ordered_json::array();
+    if (maps) {
+      outer["id"] = std::move(value);
+    } else {
+      outer.push_back(std::move(value));
+    }
+    value = std::move(outer);
+  }
+  return value;
+}
+
+/// How deep a hostile reply nests in the tests: far past any stack's recursion.
+inline constexpr std::size_t kHostileDepth = 100'000;
 
 /// Decimal text of the gene number whose traits hold these genes (others zero).
 inline std::string gene_text(const std::vector<std::pair<unsigned, TraitGenes>>& traits) {

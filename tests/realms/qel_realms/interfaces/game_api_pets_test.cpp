@@ -68,6 +68,24 @@ TEST_F(GameApiTest, PetFromItsAppearanceRow) {
   EXPECT_EQ(pet->user_address, "0x1111111111111111111111111111111111111111");
 }
 
+// As for heroes: a pet nesting without end is refused before any step copies a value.
+TEST_F(GameApiTest, DeeplyNestedPetFieldsAreAValueErrorNotACrash) {
+  const struct {
+    const char* field;
+    bool maps;
+  } rows[] = {{"owner", true}, {"equippedTo", true}, {"currentRealm", false}, {"salePrice", false}};
+  for (const auto& [field, maps] : rows) {
+    ordered_json pet = api_pet();
+    pet[field] = qel::test::nested(qel::test::kHostileDepth, maps);
+    try {
+      Pets::_clean_pet(pet);
+      ADD_FAILURE() << field << ": cleaned";
+    } catch (const support::ValueError& error) {
+      EXPECT_STREQ(error.what(), "A pet from the game API nests deeper than 256 levels") << field;
+    }
+  }
+}
+
 TEST_F(GameApiTest, YellowPetKeepsTheApiSeasonAndRarity) {
   ordered_json pet = api_pet();
   pet["eggType"] = 3;

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +230,51 @@ TEST_F(GameApiTest, CleaningErrorsReachTheCaller) {
   hero = api_hero();
   hero["mining"] = "lots";
   EXPECT_THROW((void)Hero::clean(std::move(hero)), support::ValueError);
+}
+
+// A value whose kind a later step cannot read is the API's value error, not a library error
+// that callers would not take for one.
+TEST_F(GameApiTest, AValueOfTheWrongKindIsAValueError) {
+  const std::pair<const char*, ordered_json> rows[] = {
+      {"level", "x"}, {"strength", ordered_json::array({1})}, {"luck", "17"}};
+  for (const auto& [field, value] : rows) {
+    ordered_json hero = api_hero();
+    hero[field] = value;
+    try {
+      (void)Hero::clean(std::move(hero));
+      ADD_FAILURE() << field << ": cleaned";
+    } catch (const support::ValueError& error) {
+      const std::string text = error.what();
+      EXPECT_EQ(text.rfind("A hero from the game API holds a value of the wrong kind: ", 0), 0U)
+          << field << ": " << text;
+    }
+  }
+}
+
+// A hostile reply may nest a field without end; the cleaning neither copies nor prints such a
+// value (both recurse once per level) but refuses the hero, up to which depth it still cleans.
+TEST_F(GameApiTest, DeeplyNestedFieldsAreAValueErrorNotACrash) {
+  const struct {
+    const char* field;
+    bool maps;
+  } rows[] = {{"owner", true},      {"summonerId", true}, {"pet", true},
+              {"firstName", false}, {"mining", false},    {"network", false}};
+  for (const auto& [field, maps] : rows) {
+    ordered_json hero = api_hero();
+    hero[field] = qel::test::nested(qel::test::kHostileDepth, maps);
+    try {
+      (void)Hero::clean(std::move(hero));
+      ADD_FAILURE() << field << ": cleaned";
+    } catch (const support::ValueError& error) {
+      EXPECT_STREQ(error.what(), "A hero from the game API nests deeper than 256 levels") << field;
+    }
+  }
+  ordered_json at_the_cap = api_hero();  // the hero's map is the first of 256 levels
+  at_the_cap["network"] = qel::test::nested(255, false);
+  EXPECT_EQ(Hero::clean(std::move(at_the_cap))->at("network"), qel::test::nested(255, false));
+  ordered_json past_it = api_hero();
+  past_it["network"] = qel::test::nested(256, false);
+  EXPECT_THROW((void)Hero::clean(std::move(past_it)), support::ValueError);
 }
 
 TEST_F(GameApiTest, GeneStepAloneRepeatsToTheSameMap) {

@@ -3,14 +3,17 @@
 #include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "qel_realms/interfaces/qel_gql/auctions.hpp"
 #include "qel_realms/interfaces/quest.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -183,6 +186,56 @@ TEST_F(GameApiTest, FailuresPrintOneWarningAndGiveNone) {
   support::CapturedOutput quiet;
   EXPECT_EQ(GraphQlInterface::query("{x}"), std::nullopt);
   EXPECT_EQ(quiet.out(), "");
+}
+
+// A refusal of the API names its status, whatever its body holds.
+TEST_F(GameApiTest, RefusedQueriesWarnWithTheHttpStatus) {
+  const std::vector<std::pair<::test::StubReply, std::string>> cases = {
+      {::test::StubReply::text("slow down", 429), "429 Too Many Requests"},
+      {::test::StubReply::html("<html>oops</html>", 500), "500 Internal Server Error"},
+      {::test::StubReply::json(R"({"errors": [{"message": "x"}], "data": null})", 502),
+       "502 Bad Gateway"},
+  };
+  for (const auto& [reply, status] : cases) {
+    stub_.on("POST", "/graphql", reply);
+    support::CapturedOutput output;
+    EXPECT_EQ(GraphQlInterface::query("{x}"), std::nullopt) << status;
+    const std::string out = output.out();
+    EXPECT_EQ(out.rfind("Warning: HTTP " + status + " from " + stub_.url(""), 0), 0U) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+}
+
+// A 200 KB reply whose hero or pet nests 100,000 levels deep: refused (by the transport with a
+// warning, or by the cleaning with a value error), and the process goes on.
+TEST_F(GameApiTest, ADeeplyNestedReplyIsRefusedAndTheProcessLives) {
+  const std::string deep =
+      std::string(qel::test::kHostileDepth, '[') + "1" + std::string(qel::test::kHostileDepth, ']');
+  const struct {
+    const char* name;
+    std::string reply;
+    std::function<bool()> ask;  // true when a value came back
+  } rows[] = {
+      {"hero", R"({"data": {"hero": {"id": "1", "owner": )" + deep + "}}}",
+       [] { return Hero::get(1).has_value(); }},
+      {"hero list", R"({"data": {"heroes": [{"id": "1", "pet": )" + deep + "}]}}",
+       [] {
+         return Hero::get_list({1, 2}).has_value();
+       }},
+      {"pet", R"({"data": {"pet": {"id": "1", "owner": )" + deep + "}}}",
+       [] { return GraphQlInterface::Pets::get(1).has_value(); }},
+  };
+  for (const auto& [name, reply, ask] : rows) {
+    stub_.on("POST", "/graphql", ::test::StubReply::json(reply));
+    support::CapturedOutput output;
+    try {
+      EXPECT_FALSE(ask()) << name;
+      EXPECT_EQ(output.out().rfind("Warning: ", 0), 0U) << name << ": " << output.out();
+    } catch (const support::ValueError& error) {
+      EXPECT_NE(std::string(error.what()).find("nest"), std::string::npos)
+          << name << ": " << error.what();
+    }
+  }
 }
 
 TEST_F(GameApiTest, StalledEndpointTimesOutWithAWarning) {

@@ -45,6 +45,7 @@ const std::vector<std::string>& GqlAuctions::_auction_fields() {
 
 void GqlAuctions::clean(ordered_json& auction) {
   if (!auction.is_object()) throw support::ValueError("An auction from the game API is not a map");
+  gql::check_nesting(auction, "An auction");  // the steps below copy values
   const ordered_json winner = member_or_null(auction, "winner");
   auction["winner"] = gql::is_blank(winner) ? ordered_json(nullptr) : winner;
   const ordered_json token = member_or_null(auction, "tokenId");

@@ -36,12 +36,6 @@ const ordered_json& required(const ordered_json& hero, std::string_view key) {
   return *found;
 }
 
-ordered_json value_or_null(const ordered_json& map, std::string_view key) {
-  if (!map.is_object()) return nullptr;
-  const auto found = map.find(key);
-  return found == map.end() ? ordered_json(nullptr) : *found;
-}
-
 // Divides each field by the divisor; the first missing field ends the scaling (owner queries
 // carry the skills but no growth fields).
 template <std::size_t N>
@@ -58,8 +52,9 @@ bool scale_fields(ordered_json& hero, const std::array<std::string_view, N>& key
 void clean_parent(ordered_json& hero, std::string_view key) {
   const auto found = hero.find(key);
   if (found == hero.end()) return;
-  const ordered_json id = found->is_object() ? value_or_null(*found, "id") : *found;
-  *found = gql::is_blank(id) ? ordered_json(nullptr) : gql::whole_number(id);
+  const ordered_json& id = found->is_object() ? gql::member_or_null(*found, "id") : *found;
+  ordered_json parent = gql::is_blank(id) ? ordered_json(nullptr) : gql::whole_number(id);
+  *found = std::move(parent);
 }
 
 // The API writes addresses in lower case, the graveyard list in checksum form.
@@ -72,11 +67,10 @@ bool is_graveyard(const ordered_json& address) {
 }
 
 void split_owner(ordered_json& hero) {
-  ordered_json owner = value_or_null(hero, "owner");
-  hero.erase("owner");
-  hero["user_address"] = value_or_null(owner, "id");
+  ordered_json owner = gql::take(hero, "owner");
+  hero["user_address"] = gql::take(owner, "id");
   hero["alive"] = !is_graveyard(hero["user_address"]);
-  hero["user_name"] = value_or_null(owner, "name");
+  hero["user_name"] = gql::take(owner, "name");
 }
 
 // The gene number as decimal text, or empty when the map has none.
@@ -96,12 +90,12 @@ void merge(ordered_json& hero, const ordered_json& decoded) {
 void set_names(ordered_json& hero) {
   if (hero.contains("firstNameId")) return;
   const auto id_of = [&](std::string_view key) {
-    const ordered_json id = value_or_null(hero, key);
-    return id.is_null() ? id : gql::whole_number(id);
+    const ordered_json& id = gql::member_or_null(hero, key);
+    return id.is_null() ? ordered_json(nullptr) : gql::whole_number(id);
   };
   hero["firstNameId"] = id_of("firstName");
   hero["lastNameId"] = id_of("lastName");
-  const ordered_json gender = value_or_null(hero, "gender");
+  const ordered_json& gender = gql::member_or_null(hero, "gender");
   if (hero["firstNameId"].is_null() || hero["lastNameId"].is_null() || !gender.is_array() ||
       gender.empty() || !gender[0].is_string()) {
     return;
@@ -111,6 +105,22 @@ void set_names(ordered_json& hero) {
                              hero["lastNameId"].get<std::int64_t>(), gender[0] == "Male");
   hero["firstName"] = first;
   hero["lastName"] = last;
+}
+
+// The cleaning steps in their order, in place.
+void clean_steps(ordered_json& hero) {
+  hero["id"] = gql::whole_number(required(hero, "id"));
+  if (scale_fields(hero, kProfessionSkills, 10.0)) scale_fields(hero, kGrowthFields, 100.0);
+  hero["salePrice"] = gql::wei_price(gql::member_or_null(hero, "salePrice"));
+  hero["assistingPrice"] = gql::wei_price(gql::member_or_null(hero, "assistingPrice"));
+  clean_parent(hero, "summonerId");
+  clean_parent(hero, "assistantId");
+  split_owner(hero);
+  clean_hero_genes(hero);
+  const ordered_json& pet_id = gql::member_or_null(gql::member_or_null(hero, "pet"), "id");
+  ordered_json pet_number =
+      gql::is_blank(pet_id) ? ordered_json(nullptr) : gql::whole_number(pet_id);
+  hero["pet_id"] = std::move(pet_number);
 }
 
 }  // namespace
@@ -132,7 +142,7 @@ void clean_hero_genes(ordered_json& hero) {
   const std::string stat_genes = gene_text(hero, "statGenes");
   if (!stat_genes.empty()) merge(hero, QelGame::parse_stat_genes(stat_genes));
   const ordered_json four_nones = ordered_json::array({nullptr, nullptr, nullptr, nullptr});
-  const ordered_json valid = value_or_null(hero, "hasValidCraftingGenes");
+  const ordered_json& valid = gql::member_or_null(hero, "hasValidCraftingGenes");
   if (valid.is_boolean() && valid.get<bool>()) {
     hero["statsUnknown1"] = four_nones;
     hero["statsUnknown2"] = four_nones;
@@ -151,16 +161,13 @@ HeroRecord clean_hero(ordered_json&& hero) {
   if (!hero.is_object()) {
     throw support::ValueError("A hero from the game API is not a map");
   }
-  hero["id"] = gql::whole_number(required(hero, "id"));
-  if (scale_fields(hero, kProfessionSkills, 10.0)) scale_fields(hero, kGrowthFields, 100.0);
-  hero["salePrice"] = gql::wei_price(value_or_null(hero, "salePrice"));
-  hero["assistingPrice"] = gql::wei_price(value_or_null(hero, "assistingPrice"));
-  clean_parent(hero, "summonerId");
-  clean_parent(hero, "assistantId");
-  split_owner(hero);
-  clean_hero_genes(hero);
-  const ordered_json pet_id = value_or_null(value_or_null(hero, "pet"), "id");
-  hero["pet_id"] = gql::is_blank(pet_id) ? ordered_json(nullptr) : gql::whole_number(pet_id);
+  // Before any step copies or prints a value: both recurse once per level.
+  gql::check_nesting(hero, "A hero");
+  try {
+    clean_steps(hero);
+  } catch (const ordered_json::exception& error) {
+    throw gql::wrong_kind("A hero", error);
+  }
   return HeroRecord(std::move(hero));
 }
 

@@ -217,15 +217,17 @@ std::optional<std::vector<HeroRecord>> Hero::get_by_users(
   if (heroes != data->end() && heroes->is_array()) {
     for (ordered_json& hero : *heroes) {
       if (!hero.is_object() || !hero.contains("owner")) continue;
-      const ordered_json owner_id = hero["owner"].is_object() && hero["owner"].contains("id")
-                                        ? hero["owner"]["id"]
-                                        : ordered_json(nullptr);
+      // Moved out, never copied: the API's value may nest without end.
+      ordered_json owner_id = gql::take(hero["owner"], "id");
       ordered_json name = nullptr;
       if (owner_id.is_string()) {
         const auto found = names_by_owner.find(gql::address_key(owner_id.get<std::string>()));
         if (found != names_by_owner.end()) name = found->second;
       }
-      hero["owner"] = ordered_json{{"id", owner_id}, {"name", name}};
+      ordered_json owner = ordered_json::object();
+      owner["id"] = std::move(owner_id);
+      owner["name"] = std::move(name);
+      hero["owner"] = std::move(owner);
     }
   }
   return clean_list(*data, "heroes");

@@ -50,27 +50,30 @@ Enum member(const ordered_json& pet, std::string_view key) {
   return *found;
 }
 
-}  // namespace
+// The chain that cleaning wrote as its number.
+Chain chain_of(const ordered_json& pet) {
+  const auto number = required(pet, "network").get<std::size_t>();
+  if (number >= Chain::all().size()) {
+    throw support::ValueError(fmt::format("Pet value 'network' names no chain: {}", number));
+  }
+  return Chain::all()[number];
+}
 
-void clean_pet(ordered_json& pet) {
-  if (!pet.is_object()) throw support::ValueError("A pet from the game API is not a map");
+// The cleaning steps in their order, in place.
+void clean_steps(ordered_json& pet) {
   pet["id"] = whole_number(required(pet, "id"));
-  pet["salePrice"] = wei_price(pet.value("salePrice", ordered_json(nullptr)));
+  pet["salePrice"] = wei_price(member_or_null(pet, "salePrice"));
 
-  const ordered_json realm = required(pet, "currentRealm");
-  pet.erase("currentRealm");
+  (void)required(pet, "currentRealm");
+  const ordered_json realm = take(pet, "currentRealm");
   // Maps hold the chain by its number; the record turns it back into the chain.
   pet["network"] =
       Chain::from_equipment_api_value(realm.is_string() ? realm.get<std::string>() : std::string())
           .value();
 
-  const ordered_json owner = pet.value("owner", ordered_json(nullptr));
-  pet.erase("owner");
-  const auto owner_value = [&](std::string_view key) {
-    return owner.is_object() ? owner.value(key, ordered_json(nullptr)) : ordered_json(nullptr);
-  };
-  pet["user_address"] = owner_value("id");
-  pet["user_name"] = owner_value("name");
+  ordered_json owner = take(pet, "owner");
+  pet["user_address"] = take(owner, "id");
+  pet["user_name"] = take(owner, "name");
 
   const EggEnum egg = member<EggEnum>(pet, "eggType");
   pet["egg_type"] = egg.value();
@@ -81,7 +84,8 @@ void clean_pet(ordered_json& pet) {
   pet["artist"] = credits.substr(credits.rfind('/') + 1);
 }
 
-QelPetInfo to_pet_info(const ordered_json& pet) {
+// The record of a cleaned map.
+QelPetInfo record_of(const ordered_json& pet) {
   const EggEnum egg = member<EggEnum>(pet, "egg_type");
   const ElementEnum element = member<ElementEnum>(pet, "element");
   const std::int64_t prof_bonus = integer(pet, "profBonus");
@@ -90,10 +94,8 @@ QelPetInfo to_pet_info(const ordered_json& pet) {
   std::optional<CraftBonusEnum> craft_type;
   if (craft_bonus != 0) craft_type = CraftBonusEnum::from_value(element.value());
   const std::string display_name = text_or_empty(pet, "displayName");
-  const ordered_json equipped = pet.value("equippedTo", ordered_json(nullptr));
-  const ordered_json equipped_id =
-      equipped.is_object() ? equipped.value("id", ordered_json(nullptr)) : ordered_json(nullptr);
-  const ordered_json sale_price = pet.value("salePrice", ordered_json(nullptr));
+  const ordered_json& equipped_id = member_or_null(member_or_null(pet, "equippedTo"), "id");
+  const ordered_json& sale_price = member_or_null(pet, "salePrice");
   const auto text_of = [&](std::string_view key) {
     const ordered_json& value = required(pet, key);
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -110,7 +112,7 @@ QelPetInfo to_pet_info(const ordered_json& pet) {
       integer(pet, "id"),
       integer(pet, "originId"),
       text_or_empty(pet, "name"),
-      Chain::all()[required(pet, "network").get<std::size_t>()],
+      chain_of(pet),
       egg,
       element,
       integer(pet, "bonusCount"),
@@ -133,6 +135,27 @@ QelPetInfo to_pet_info(const ordered_json& pet) {
       sale_price.is_number() ? std::optional<double>(sale_price.get<double>()) : std::nullopt,
       text_of("user_name"),
       text_of("user_address")};
+}
+
+}  // namespace
+
+void clean_pet(ordered_json& pet) {
+  if (!pet.is_object()) throw support::ValueError("A pet from the game API is not a map");
+  // Before any step copies or prints a value: both recurse once per level.
+  check_nesting(pet, "A pet");
+  try {
+    clean_steps(pet);
+  } catch (const ordered_json::exception& error) {
+    throw wrong_kind("A pet", error);
+  }
+}
+
+QelPetInfo to_pet_info(const ordered_json& pet) {
+  try {
+    return record_of(pet);
+  } catch (const ordered_json::exception& error) {
+    throw wrong_kind("A pet", error);
+  }
 }
 
 }  // namespace qel::gql

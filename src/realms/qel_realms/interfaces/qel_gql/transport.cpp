@@ -31,6 +31,12 @@ std::optional<ordered_json> post_query(const Endpoint& where, std::string_view t
     const auto reply = support::http::post_json(
         where.url, body.dump(),
         support::http::RequestOptions().with_timeout(where.timeout).with_max_body(kMaxReplyBytes));
+    if (!reply.ok()) {
+      // A refusal (rate limit, server fault) says so by its status; its body is rarely JSON.
+      throw support::HttpError(reply.status,
+                               fmt::format("HTTP {} {} from {}", reply.status, reply.reason,
+                                           support::http::redact_url(where.url)));
+    }
     ordered_json parsed = support::parse_json(reply.body);
     if (!parsed.is_object()) {
       throw support::ValueError(

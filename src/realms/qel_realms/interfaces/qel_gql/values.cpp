@@ -12,10 +12,55 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qel::gql {
 
 using nlohmann::ordered_json;
+
+void check_nesting(const ordered_json& value, std::string_view what) {
+  std::vector<std::pair<const ordered_json*, std::size_t>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    const auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (!current->is_structured()) continue;
+    if (depth > kMaxNesting) {
+      throw support::ValueError(
+          fmt::format("{} from the game API nests deeper than {} levels", what, kMaxNesting));
+    }
+    for (const ordered_json& inner : *current) {
+      if (inner.is_structured()) pending.emplace_back(&inner, depth + 1);
+    }
+  }
+}
+
+const ordered_json& member_or_null(const ordered_json& map, std::string_view key) noexcept {
+  static const ordered_json null_value;
+  if (!map.is_object()) return null_value;
+  const auto found = map.find(key);
+  return found == map.end() ? null_value : *found;
+}
+
+ordered_json take(ordered_json& map, std::string_view key) {
+  if (!map.is_object()) return nullptr;
+  const auto found = map.find(key);
+  if (found == map.end()) return nullptr;
+  ordered_json value = std::move(*found);
+  map.erase(found);
+  return value;
+}
+
+support::ValueError wrong_kind(std::string_view what, const std::exception& error) {
+  return support::ValueError(
+      fmt::format("{} from the game API holds a value of the wrong kind: {}", what, error.what()));
+}
+
+std::string shown(const ordered_json& value) {
+  if (value.is_object()) return "a map";
+  if (value.is_array()) return "a list";
+  return support::py::repr(value);
+}
 
 std::string address_key(std::string_view address) {
   std::string key(address);
@@ -32,7 +77,7 @@ std::uint64_t id_number(const ordered_json& value) {
   const ordered_json number = whole_number(value);
   if (!number.is_number_integer() || (number.is_number_integer() && number < 0)) {
     throw support::ValueError(
-        fmt::format("Invalid id {}: not a whole number of 64 bits", support::py::repr(value)));
+        fmt::format("Invalid id {}: not a whole number of 64 bits", shown(value)));
   }
   return number.get<std::uint64_t>();
 }
@@ -48,7 +93,7 @@ double number_value(const ordered_json& value, std::string_view key) {
     if (!text.empty() && end == text.c_str() + text.size() && errno == 0) return number;
   }
   throw support::ValueError(
-      fmt::format("Invalid value of '{}': {} is not a number", key, support::py::repr(value)));
+      fmt::format("Invalid value of '{}': {} is not a number", key, shown(value)));
 }
 
 bool is_blank(const ordered_json& value) noexcept {

@@ -3,11 +3,38 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "support/errors.hpp"
+
 namespace qel::gql {
+
+/// How deep a map from the game API may nest: deeper data is refused before anything copies
+/// or prints it, since copies and texts of JSON values recurse once per level.
+inline constexpr std::size_t kMaxNesting = 256;
+
+/// Refuses a value nested deeper than kMaxNesting maps and lists (the value itself counts as
+/// one) with a ValueError naming `what`. Walks with a stack of its own: any depth is safe.
+void check_nesting(const nlohmann::ordered_json& value, std::string_view what);
+
+/// The member of a map, or a null value when the map lacks it or is no map; never a copy.
+[[nodiscard]] const nlohmann::ordered_json& member_or_null(const nlohmann::ordered_json& map,
+                                                           std::string_view key) noexcept;
+
+/// Takes a member out of a map without copying it (null when absent) and removes the key.
+[[nodiscard]] nlohmann::ordered_json take(nlohmann::ordered_json& map, std::string_view key);
+
+/// The ValueError for a value of the wrong kind that a cleaning step read (a level sent as
+/// text, say): the library's own error is no kind of ours.
+[[nodiscard]] support::ValueError wrong_kind(std::string_view what, const std::exception& error);
+
+/// A value as error texts show it: scalars as Python writes them, maps and lists by kind
+/// only (their content may be hostile in size and depth).
+[[nodiscard]] std::string shown(const nlohmann::ordered_json& value);
 
 /// An address text in lower case: the API writes addresses so, callers and data files often
 /// in checksum form; comparing keys compares the addresses.
