@@ -450,11 +450,16 @@ TEST_F(EventWatcherTest, AfterANodeThatLiedAboutItsHeightTheWatcherGoesOnFromThe
     ASSERT_TRUE(eventually([&] { return received().size() == expected_received.size(); }, 10s))
         << name << "\n"
         << output.out() << output.err();
-    ASSERT_TRUE(eventually([&] { return reported().size() == expected_reported.size(); }, 10s))
+    // A pass may run between the poke's block and the next one, so block 11 can be reported
+    // on its own before 12: wait for the last report, and allow that one in between.
+    ASSERT_TRUE(eventually(
+        [&] { return !reported().empty() && reported().back() == expected_reported.back(); }, 10s))
         << name;
     watcher_->stop();
     EXPECT_EQ(received(), expected_received) << name;
-    EXPECT_EQ(reported(), expected_reported) << name;
+    auto got = reported();
+    std::erase(got, std::uint64_t{11});
+    EXPECT_EQ(got, expected_reported) << name;
     EXPECT_NE(output.out().find("Switched to 1 RPC server: " + chain.node.url()), std::string::npos)
         << name << "\n"
         << output.out();
