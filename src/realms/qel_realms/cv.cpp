@@ -10,6 +10,7 @@
 #include "qel_realms/realm_items.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
+#include "support/json.hpp"
 #include "support/settings.hpp"
 
 namespace qel {
@@ -56,7 +57,7 @@ InventoryMap Cv::get_user_inventory_detailed(std::string_view user_address) cons
         {{"module", "account"}, {"action", "addresstokenbalance"}, {"address", wallet}});
     const auto reply = support::http::get(url, support::http::RequestOptions{}.with_timeout(
                                                    settings.timeout(support::Service::balance)));
-    const auto body = nlohmann::json::parse(reply.body);
+    const auto body = support::parse_plain_json(reply.body);
     for (const auto& entry : body.at("result")) {
       const std::string address =
           eth::Address::parse(entry.at("TokenAddress").get<std::string>()).checksum();

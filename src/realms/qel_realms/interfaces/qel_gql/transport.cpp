@@ -31,7 +31,7 @@ std::optional<ordered_json> post_query(const Endpoint& where, std::string_view t
     const auto reply = support::http::post_json(
         where.url, body.dump(),
         support::http::RequestOptions().with_timeout(where.timeout).with_max_body(kMaxReplyBytes));
-    ordered_json parsed = support::parse_json(reply.body);
+    ordered_json parsed = support::parse_json(reply.body, {kMaxReplyBytes});
     if (!parsed.is_object()) {
       throw support::ValueError(
           fmt::format("Reply of {} is not a JSON object", support::http::redact_url(where.url)));
