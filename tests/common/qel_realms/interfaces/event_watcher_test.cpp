@@ -358,7 +358,8 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
     watcher_->stop();
 
     const std::string out = output.out();
-    EXPECT_NE(out.find("Switched to 1 RPC server: " + proxy.url()), std::string::npos)
+    const std::string node = proxy.url().substr(0, proxy.url().size() - 1);  // without the path
+    EXPECT_NE(out.find("Switched to 1 RPC server: " + node + "\n"), std::string::npos)
         << name << "\n"
         << out;
     EXPECT_EQ(out.find("Re-processing blocks 101-105\n") != std::string::npos, repeats)
