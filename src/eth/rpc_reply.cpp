@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "eth/abi/revert.hpp"
+#include "support/json.hpp"
 
 namespace eth::rpc {
 namespace {
@@ -144,6 +145,12 @@ json reply_result(std::string_view text, std::uint64_t id, Reverts reverts,
   if (text.size() > kMaxReplyBytes) {
     throw ValueError(with_context(
         context, fmt::format("reply of {} bytes is larger than {}", text.size(), kMaxReplyBytes)));
+  }
+  try {
+    // A tree nested past the cap would overflow the stack of the walks that follow.
+    support::check_json_limits(text, {kMaxReplyBytes, support::max_json_depth});
+  } catch (const ValueError& error) {
+    throw ValueError(with_context(context, fmt::format("reply refused: {}", error.what())));
   }
   json reply = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (reply.is_discarded()) {

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -88,6 +89,11 @@ void append(Slist& list, const std::string& line) {
   return starts("http://") || starts("https://");
 }
 
+// Any "@" is read as the end of user info, as redact_url reads it: the safe reading.
+[[nodiscard]] bool has_user_info(std::string_view url) noexcept {
+  return url.find('@') != std::string_view::npos;
+}
+
 [[nodiscard]] bool is_redirect(int status) noexcept {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -110,9 +116,22 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Where a reply's headers go, up to max_header_bytes for the whole chain of interim replies.
+struct HeaderSink {
+  Reply* reply;
+  std::size_t bytes = 0;
+  bool too_long = false;
+};
+
 // Every status line starts a new header block (interim 1xx replies come first).
 size_t collect_header(char* data, size_t size, size_t count, void* user) {
-  auto& reply = *static_cast<Reply*>(user);
+  auto& sink = *static_cast<HeaderSink*>(user);
+  sink.bytes += size * count;
+  if (sink.bytes > max_header_bytes) {
+    sink.too_long = true;
+    return 0;  // ends the transfer
+  }
+  auto& reply = *sink.reply;
   const auto line = trim(std::string_view(data, size * count));
   if (line.starts_with("HTTP/")) {
     reply.headers.clear();
@@ -130,6 +149,17 @@ size_t collect_header(char* data, size_t size, size_t count, void* user) {
 [[nodiscard]] bool has_header(const Pairs& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
                      [&](const auto& header) { return iequals(header.first, name); });
+}
+
+struct HandleDeleter {
+  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, HandleDeleter>;
+
+// Headers that may follow a redirect to another origin; every other header of the caller may
+// be a credential under a name nobody foresaw.
+[[nodiscard]] bool passes_to_other_origin(std::string_view name) {
+  return iequals(name, "Content-Type") || iequals(name, "Accept");
 }
 
 // The method and body of the next hop, as browsers do it: 303 (and 301/302 after a POST)
@@ -170,6 +200,28 @@ void Reply::raise_for_status() const {
       status, fmt::format("{} {} Error: {} for url: {}", status, side, reason, redact_url(url)));
 }
 
+nlohmann::ordered_json Reply::json(const JsonLimits& limits) const {
+  try {
+    return parse_json(body, limits);
+  } catch (const ValueError& error) {
+    throw ValueError(fmt::format("Reply of {}: {}", redact_url(url), error.what()));
+  }
+}
+
+bool is_credential_header(std::string_view name) {
+  if (iequals(name, "Authorization") || iequals(name, "Proxy-Authorization") ||
+      iequals(name, "Cookie")) {
+    return true;
+  }
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const std::string_view part : {"key", "token", "secret", "auth", "pass", "session"}) {
+    if (lower.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string origin(const std::string& url) {
   if (!is_web_address(url)) return {};
   const UrlHandle handle(curl_url());
@@ -207,18 +259,32 @@ struct Session::Impl {
     const auto budget = options.timeout.value_or(timeout);
     check_timeout(budget);
     const auto deadline = Clock::now() + budget;
+    const auto max_body = options.max_body.value_or(default_max_body);
     Pairs headers = options.headers;
+    const bool keyed = options.carries_secret || has_user_info(url) ||
+                       std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+                         return is_credential_header(header.first);
+                       });
+    // Hops after the chain has left the request's origin run on a handle of their own,
+    // without the session's cookie jar.
+    EasyHandle away;
     std::string address = url;
     for (int hop = 0;; ++hop) {
       const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) throw timed_out(method, address, budget);
-      Reply reply = transfer(method, address, body, headers, left, budget,
-                             options.max_body.value_or(std::numeric_limits<std::size_t>::max()));
+      Reply reply = transfer(away ? away.get() : handle, method, address, body, headers, left,
+                             budget, max_body);
       if (options.redirects == Redirects::none || !is_redirect(reply.status)) return reply;
       const auto target = reply.location();
       if (!is_web_address(target)) return reply;
       const bool same_host = same_origin(address, target);
       if (options.redirects == Redirects::same_origin && !same_host) return reply;
+      if (!same_host && keyed) {
+        throw ConnectionError(fmt::format(
+            "{} {} failed: redirected to {}, another origin, which a request that carries a "
+            "key does not follow",
+            method, redact_url(url), redact_url(target)));
+      }
       if (hop == max_redirects) {
         throw ConnectionError(fmt::format("{} {} failed: more than {} redirects", method,
                                           redact_url(url), max_redirects));
@@ -227,24 +293,25 @@ struct Session::Impl {
       // A body sent on unchanged (307, 308) may hold a password or a token: it goes to no
       // other origin, and the caller gets the redirect itself.
       if (!same_host && body != nullptr) return reply;
-      if (!same_host) {
-        // Credentials given for one host are not handed to another.
-        std::erase_if(headers, [](const auto& header) {
-          return iequals(header.first, "Authorization") || iequals(header.first, "Cookie");
-        });
+      if (!same_host && !away) {
+        std::erase_if(headers,
+                      [](const auto& header) { return !passes_to_other_origin(header.first); });
+        away.reset(curl_easy_init());
+        if (!away) throw RuntimeError("libcurl could not make a transfer handle");
       }
       address = target;
     }
   }
 
   // One request and its reply, no redirect followed.
-  Reply transfer(const std::string& method, const std::string& url, const Body* body,
+  Reply transfer(CURL* handle, const std::string& method, const std::string& url, const Body* body,
                  const Pairs& headers, milliseconds left, milliseconds budget,
                  std::size_t max_body) {
     // No curl_easy_reset between transfers: with the file-less cookie engine it leaks its
     // setting. Every option a transfer varies is set afresh below instead.
     Reply reply;
     BodySink sink{&reply.body, max_body};
+    HeaderSink header_sink{&reply};
     error_text[0] = '\0';
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -260,7 +327,7 @@ struct Session::Impl {
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collect_header);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reply);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &header_sink);
 
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);  // back to a plain GET with a body read
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -304,6 +371,10 @@ struct Session::Impl {
       throw ValueError(fmt::format("{} {} failed: reply body larger than {} bytes", method,
                                    redact_url(url), max_body));
     }
+    if (header_sink.too_long) {
+      throw ValueError(fmt::format("{} {} failed: reply headers larger than {} bytes", method,
+                                   redact_url(url), max_header_bytes));
+    }
     if (code != CURLE_OK) fail(code, method, url, budget);
 
     long status = 0;
@@ -318,7 +389,12 @@ struct Session::Impl {
   [[noreturn]] void fail(CURLcode code, const std::string& method, const std::string& url,
                          milliseconds budget) const {
     if (code == CURLE_OPERATION_TIMEDOUT) throw timed_out(method, url, budget);
-    const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    // curl's own text names the host and port it tried. Of an address with user info that
+    // may be part of a password holding "/" (curl ends the host there): then only the
+    // code's words are shown.
+    const std::string detail = error_text[0] != '\0' && !has_user_info(url)
+                                   ? std::string(error_text)
+                                   : std::string(curl_easy_strerror(code));
     const auto message = fmt::format("{} {} failed: {}", method, redact_url(url), detail);
     if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
       throw ValueError(message);

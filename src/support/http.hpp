@@ -1,6 +1,8 @@
 #pragma once
 /// HTTP(S) client: cookie sessions, form and JSON posts, bounded time-outs, redirect control.
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -9,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/json.hpp"
 
 namespace support::http {
 
@@ -21,9 +25,19 @@ inline constexpr std::chrono::milliseconds default_timeout{30'000};
 /// How many redirects one request follows before it fails.
 inline constexpr int max_redirects = 10;
 
+/// The longest reply body a request reads when it names no limit of its own.
+inline constexpr std::size_t default_max_body = std::size_t{8} << 20;
+
+/// The most header bytes one reply (its interim replies included) may send.
+inline constexpr std::size_t max_header_bytes = std::size_t{256} << 10;
+
+/// Where a redirect chain may go. Origin means scheme, host and port. Once a chain leaves the
+/// request's origin it carries no credential: no cookie of the session (the jar is neither
+/// read nor filled), no header of the caller but Content-Type and Accept, no body.
 enum class Redirects {
   follow,       ///< follow http/https redirects, except one that would carry the request's
-                ///< body (307, 308) to another origin: that one is returned
+                ///< body (307, 308) to another origin: that one is returned. A request that
+                ///< carries a secret fails instead of going to another origin at all.
   same_origin,  ///< follow only to the same scheme, host and port; otherwise return the redirect
   none,         ///< return the first reply; its `location()` names the target
 };
@@ -37,8 +51,12 @@ struct RequestOptions {
   Pairs headers;
   Redirects redirects = Redirects::follow;
   /// A reply body (after decompression) longer than this fails the request with a ValueError
-  /// as soon as it is exceeded, so that a hostile peer cannot fill the memory.
+  /// as soon as it is exceeded, so that a hostile peer cannot fill the memory. None means
+  /// `default_max_body`.
   std::optional<std::size_t> max_body;
+  /// The address or the body carries a key, token or password. A credential header (see
+  /// is_credential_header) or user info in the address marks a request so by itself.
+  bool carries_secret = false;
 
   RequestOptions& with_timeout(std::chrono::milliseconds wait) {
     timeout = wait;
@@ -54,6 +72,10 @@ struct RequestOptions {
   }
   RequestOptions& with_max_body(std::size_t bytes) {
     max_body = bytes;
+    return *this;
+  }
+  RequestOptions& with_secret() {
+    carries_secret = true;
     return *this;
   }
 };
@@ -80,6 +102,8 @@ struct Reply {
   [[nodiscard]] bool ok() const noexcept { return status >= 200 && status < 300; }
   /// Throws HttpError carrying the status for 4xx and 5xx replies.
   void raise_for_status() const;
+  /// The body parsed as JSON within the limits; a ValueError naming the address otherwise.
+  [[nodiscard]] nlohmann::ordered_json json(const JsonLimits& limits = {}) const;
 };
 
 /// A sequence of requests sharing a cookie jar and kept-alive connections.
@@ -126,8 +150,16 @@ Reply get(const std::string& url, const RequestOptions& options = {});
 Reply post_form(const std::string& url, const Pairs& fields, const RequestOptions& options = {});
 Reply post_json(const std::string& url, std::string json_text, const RequestOptions& options = {});
 
-/// The address without user info, query string and fragment: safe for logs and error texts.
+/// What logs and error texts may show of an address: "scheme://host:port" in lower case (the
+/// port when the address gives one). User info, path, query and fragment are dropped (keys sit
+/// in any of them). Any "@" is taken to end user info, since a password
+/// may hold "/", "?", "#" or ":"; a host that cannot be read is shown as "(host hidden)".
 [[nodiscard]] std::string redact_url(std::string_view url);
+
+/// True for request headers that carry credentials: Authorization, Proxy-Authorization,
+/// Cookie, and any whose name holds "key", "token", "secret", "auth", "pass" or "session"
+/// (X-Api-Key, X-Auth-Token, ...), in any case.
+[[nodiscard]] bool is_credential_header(std::string_view name);
 
 /// "scheme://host:port" of an absolute http(s) address, in lower case and with the scheme's
 /// default port filled in; empty when the text is no such address. Safe for logs.

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace support {
 namespace {
@@ -29,20 +32,19 @@ ordered_json big_integer(std::string_view canonical) {
       big_integer_subtype);
 }
 
-// The DOM builder of the library, except that an integer too large for 64 bits, which the
-// library hands over as a double, is kept from its text.
-class ExactIntegerBuilder : public nlohmann::detail::json_sax_dom_parser<ordered_json> {
- public:
-  using json_sax_dom_parser::json_sax_dom_parser;
-
-  bool number_float(double value, const std::string& text) {
-    if (is_integer_literal(text)) {
-      auto exact = big_integer(canonical_integer_text(text));
-      return binary(exact.get_binary());
+// Line and column (both from 1) of the byte at `offset` (from 1, as the parser counts).
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset) {
+  const std::string_view read = text.substr(0, offset > 0 ? offset - 1 : 0);
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (read[i] == '\n') {
+      ++line;
+      line_start = i + 1;
     }
-    return json_sax_dom_parser::number_float(value, text);
   }
-};
+  return {line, read.size() - line_start + 1};
+}
 
 // The library's message without its "[json.exception.parse_error.101] " tag and without the
 // echo of the text read ("last read: '...'"): the text may be a file holding keys.
@@ -60,17 +62,151 @@ std::string plain_message(std::string_view what) {
   return message;
 }
 
-}  // namespace
+// The DOM builder of the library, keeping the names of the members being read so that a
+// refused value can be placed. With `exact`, an integer too large for 64 bits, which the
+// library hands over as a double, is kept from its text.
+template <class Json, bool exact>
+class Builder : public nlohmann::detail::json_sax_dom_parser<Json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
 
-ordered_json parse_json(std::string_view text) {
-  ordered_json root;
+ public:
+  using Base::Base;
+  using typename Base::number_float_t;
+  using typename Base::string_t;
+
+  bool number_float(number_float_t value, const string_t& text) {
+    if constexpr (exact) {
+      if (is_integer_literal(text)) {
+        const auto canonical = canonical_integer_text(text);
+        typename Json::binary_t bytes(
+            typename Json::binary_t::container_type(canonical.begin(), canonical.end()),
+            big_integer_subtype);
+        return Base::binary(bytes);
+      }
+    }
+    return Base::number_float(value, text);
+  }
+  bool start_object(std::size_t size) {
+    names_.emplace_back(true, std::string());
+    return Base::start_object(size);
+  }
+  bool key(string_t& name) {
+    names_.back().second = name;
+    return Base::key(name);
+  }
+  bool end_object() {
+    names_.pop_back();
+    return Base::end_object();
+  }
+  bool start_array(std::size_t size) {
+    names_.emplace_back(false, std::string());
+    return Base::start_array(size);
+  }
+  bool end_array() {
+    names_.pop_back();
+    return Base::end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    position_ = position;
+    return Base::parse_error(position, token, error);
+  }
+
+  [[nodiscard]] std::size_t position() const noexcept { return position_; }
+  [[nodiscard]] std::string member() const {
+    std::string path;
+    for (const auto& [is_object, name] : names_) {
+      if (!is_object) continue;
+      if (!path.empty()) path += '.';
+      path += name;
+    }
+    return path;
+  }
+
+ private:
+  std::vector<std::pair<bool, std::string>> names_;  // (object level, member read) per level
+  std::size_t position_ = 0;
+};
+
+[[noreturn]] void refuse(std::string_view text, JsonTextError::Problem problem, std::string reason,
+                         std::size_t offset, std::string member = {}) {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string message = "Invalid JSON text: " + reason;
+  if (offset > 0) {
+    std::tie(line, column) = line_and_column(text, offset);
+    // The library's syntax messages say where already; a value is placed by its member.
+    if (problem == JsonTextError::Problem::too_deep) {
+      message += fmt::format(" at line {}, column {}", line, column);
+    }
+  }
+  throw JsonTextError(problem, message, std::move(reason), line, column, std::move(member));
+}
+
+template <class Json, bool exact>
+Json parse_within(std::string_view text, const JsonLimits& limits) {
+  check_json_limits(text, limits);
+  Json root;
+  Builder<Json, exact> builder(root);
   try {
-    ExactIntegerBuilder builder(root);
-    ordered_json::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const ordered_json::exception& error) {
-    throw ValueError(fmt::format("Invalid JSON text: {}", plain_message(error.what())));
+    Json::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const typename Json::exception& error) {
+    const auto reason = plain_message(error.what());
+    const bool overflow = reason == "number beyond the range of a double";
+    // A value refused for its range is placed by its member; a syntax fault by position only.
+    refuse(text,
+           overflow ? JsonTextError::Problem::number_out_of_range : JsonTextError::Problem::syntax,
+           reason, builder.position(), overflow ? builder.member() : std::string());
   }
   return root;
+}
+
+}  // namespace
+
+JsonTextError::JsonTextError(Problem problem, const std::string& message, std::string reason,
+                             std::size_t line, std::size_t column, std::string member)
+    : ValueError(message),
+      problem_(problem),
+      reason_(std::move(reason)),
+      line_(line),
+      column_(column),
+      member_(std::move(member)) {}
+
+void check_json_limits(std::string_view text, const JsonLimits& limits) {
+  if (text.size() > limits.max_bytes) {
+    refuse(text, JsonTextError::Problem::too_large,
+           fmt::format("{} bytes, more than the {} allowed", text.size(), limits.max_bytes), 0);
+  }
+  // Brackets nest only outside strings; inside one, a backslash hides the next byte.
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limits.max_depth) {
+        refuse(text, JsonTextError::Problem::too_deep,
+               fmt::format("nested deeper than {} levels", limits.max_depth), i + 1);
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+ordered_json parse_json(std::string_view text, const JsonLimits& limits) {
+  return parse_within<ordered_json, true>(text, limits);
+}
+
+nlohmann::json parse_plain_json(std::string_view text, const JsonLimits& limits) {
+  return parse_within<nlohmann::json, false>(text, limits);
 }
 
 std::string canonical_integer_text(std::string_view text) {

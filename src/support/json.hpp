@@ -10,18 +10,71 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "support/errors.hpp"
 
 namespace support {
 
 /// Subtype of the binary value that holds a big integer's decimal text.
 inline constexpr std::uint64_t big_integer_subtype = 0xB161;
 
-/// Parses JSON text; integers above 64 bits keep their exact value (up to 308 digits, beyond
-/// which the text is refused). Throws ValueError naming what is wrong and where.
-[[nodiscard]] nlohmann::ordered_json parse_json(std::string_view text);
+/// The most a JSON text from outside may hold unless its reader says otherwise.
+inline constexpr std::size_t max_json_bytes = std::size_t{8} << 20;
+/// The deepest nesting of arrays and objects a JSON text may have: deeper trees would
+/// overflow the stack of every recursive walk (copy, dump, comparison) later on.
+inline constexpr std::size_t max_json_depth = 256;
+
+/// Caps on one JSON text; beyond either it is refused before a tree is built.
+struct JsonLimits {
+  std::size_t max_bytes = max_json_bytes;
+  std::size_t max_depth = max_json_depth;
+};
+
+/// A JSON text that was refused, with what and where, so that a reader can name the place in
+/// its own words (the settings name the file and key). Its kind is ValueError.
+class JsonTextError : public ValueError {
+ public:
+  enum class Problem { too_large, too_deep, number_out_of_range, syntax };
+
+  JsonTextError(Problem problem, const std::string& message, std::string reason, std::size_t line,
+                std::size_t column, std::string member);
+
+  [[nodiscard]] Problem problem() const noexcept { return problem_; }
+  /// What is wrong, without the position ("nested deeper than 256 levels").
+  [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
+  /// Position of the refused byte, both from 1; 0 for a text refused as a whole.
+  [[nodiscard]] std::size_t line() const noexcept { return line_; }
+  [[nodiscard]] std::size_t column() const noexcept { return column_; }
+  /// Dotted names of the object members around the refused value ("numbers.big"); empty at
+  /// the top level and for syntax and size faults. Array levels add no name.
+  [[nodiscard]] const std::string& member() const noexcept { return member_; }
+
+ private:
+  Problem problem_;
+  std::string reason_;
+  std::size_t line_;
+  std::size_t column_;
+  std::string member_;
+};
+
+/// Throws JsonTextError when the text is longer than the limit or nests arrays and objects
+/// deeper than it (brackets inside strings do not count). Cheap: one pass, no allocation.
+void check_json_limits(std::string_view text, const JsonLimits& limits = {});
+
+/// Parses JSON text within the limits; integers above 64 bits keep their exact value (up to
+/// 308 digits, beyond which the text is refused). Throws JsonTextError (a ValueError) naming
+/// what is wrong and where. Every JSON text from outside is read through this or
+/// parse_plain_json.
+[[nodiscard]] nlohmann::ordered_json parse_json(std::string_view text,
+                                                const JsonLimits& limits = {});
+
+/// As parse_json, into the library's plain JSON type with its own number rules (integers
+/// above 64 bits become doubles), for readers written against that type.
+[[nodiscard]] nlohmann::json parse_plain_json(std::string_view text, const JsonLimits& limits = {});
 
 /// A JSON value holding the integer written in `decimal` ("-12",
 /// "1606938044258990275541962092341162602522202993782792835301376"): an ordinary number when it

@@ -5,14 +5,19 @@
 #include <cassert>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "support/json.hpp"
 
 namespace support {
 namespace {
@@ -53,7 +58,7 @@ std::string_view type_name(const Json& value) noexcept {
     case Json::value_t::number_float:
       return "a number with a fraction";
     default:
-      return "binary data";
+      return is_big_integer(value) ? "a whole number" : "binary data";
   }
 }
 
@@ -74,41 +79,84 @@ void wipe_texts(Json& value) noexcept {
   }
 }
 
-// Line and column (both from 1) of the byte at `offset` (from 1, as the parser counts).
-std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset) {
-  const std::string_view read = text.substr(0, offset > 0 ? offset - 1 : 0);
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    if (read[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  return {line, read.size() - line_start + 1};
+[[noreturn]] void unreadable(const std::filesystem::path& path, std::string_view why) {
+  throw SettingError(fmt::format("settings file \"{}\" cannot be read: {}", path.string(), why));
 }
 
+// Closes the descriptor however the read ends.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() { ::close(fd); }
+};
+
+// Only a regular file is read, and at most the JSON limit: a FIFO or a device would block or
+// never end. The descriptor is opened without blocking so that even a FIFO is refused at once.
 std::string read_file(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw SettingError(fmt::format("settings file \"{}\" cannot be read: {}", path.string(),
-                                   std::strerror(errno)));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) unreadable(path, std::strerror(errno));
+  const FileDescriptor closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) unreadable(path, std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) unreadable(path, "not a regular file");
+  if (static_cast<std::uintmax_t>(status.st_size) > max_json_bytes) {
+    unreadable(path, fmt::format("larger than the {} bytes allowed", max_json_bytes));
   }
   std::string text;
+  // One buffer for all of it: a buffer that grew would leave copies of keys behind unwiped.
+  text.reserve(static_cast<std::size_t>(status.st_size));
   std::array<char, 8192> chunk{};
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-    text.append(chunk.data(), got);
+  int failure = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    // A file that grows while it is read is held to the same limit.
+    if (text.size() + static_cast<std::size_t>(got) > max_json_bytes) {
+      failure = EFBIG;
+      break;
+    }
+    text.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  const int failure = std::ferror(file) != 0 ? errno : 0;
-  std::fclose(file);
   secure_wipe(chunk.data(), chunk.size());
   if (failure != 0) {
     secure_wipe(text.data(), text.capacity());
-    throw SettingError(fmt::format("settings file \"{}\" cannot be read: {}", path.string(),
-                                   std::strerror(failure)));
+    unreadable(path, failure == EFBIG
+                         ? fmt::format("larger than the {} bytes allowed", max_json_bytes)
+                         : std::string(std::strerror(failure)));
   }
   return text;
+}
+
+// The settings' own words for a refused JSON text: the file, and the key or the position. The
+// parser's message is not used as it is, since it may quote the text (keys).
+[[noreturn]] void refused_text(const JsonTextError& error, const std::string& source) {
+  using Problem = JsonTextError::Problem;
+  switch (error.problem()) {
+    case Problem::number_out_of_range:
+      if (!error.member().empty()) {
+        throw SettingError(fmt::format("setting \"{}\" in {} is out of range: {}", error.member(),
+                                       source, error.reason()));
+      }
+      throw SettingError(
+          fmt::format("settings file \"{}\" holds a value out of range: {}: error at line {}, "
+                      "column {}",
+                      source, error.reason(), error.line(), error.column()));
+    case Problem::too_deep:
+      throw SettingError(fmt::format("settings file \"{}\" is {}: error at line {}, column {}",
+                                     source, error.reason(), error.line(), error.column()));
+    case Problem::too_large:
+      throw SettingError(
+          fmt::format("settings file \"{}\" is too large: {}", source, error.reason()));
+    case Problem::syntax:
+      break;
+  }
+  throw SettingError(
+      fmt::format("settings file \"{}\" is not valid JSON: error at line {}, column {}", source,
+                  error.line(), error.column()));
 }
 
 }  // namespace
@@ -128,14 +176,9 @@ Settings Settings::from_file(const std::filesystem::path& path) {
 Settings Settings::from_text(std::string_view text, std::string source) {
   Json tree;
   try {
-    tree = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    // The parser's own message quotes the text it last read, which may be a key: only the
-    // position is shown.
-    const auto [line, column] = line_and_column(text, error.byte);
-    throw SettingError(
-        fmt::format("settings file \"{}\" is not valid JSON: error at line {}, column {}", source,
-                    line, column));
+    tree = parse_json(text);
+  } catch (const JsonTextError& error) {
+    refused_text(error, source);
   }
   try {
     Settings settings(tree, std::move(source));
@@ -233,9 +276,10 @@ std::string Settings::text(std::string_view key) const {
 
 std::int64_t Settings::integer(std::string_view key) const {
   const Json& value = require(key);
-  if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() >
-          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (is_big_integer(value) ||
+      (value.is_number_unsigned() &&
+       value.get<std::uint64_t>() >
+           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
     throw SettingError(
         fmt::format("setting \"{}\" in {} must be a whole number within 64 bits", key, source_));
   }
@@ -247,6 +291,10 @@ std::int64_t Settings::integer(std::string_view key) const {
 
 double Settings::number(std::string_view key) const {
   const Json& value = require(key);
+  if (is_big_integer(value)) {
+    // Whole numbers beyond 64 bits read as numbers; the parser refuses any beyond a double.
+    return std::strtod(integer_text(value).c_str(), nullptr);
+  }
   if (!value.is_number()) {
     wrong_type(key, value, "a number");
   }

@@ -32,8 +32,12 @@ enum class Service { rpc, web_service, game_api, webhook, balance };
 class Settings {
  public:
   /// Reads and parses the file; throws SettingError naming the file (and the parse position).
+  /// Only a regular file is read (a FIFO or device is refused at once), within the JSON limits
+  /// of support/json.hpp: at most 8 MiB, nested at most 256 levels.
   [[nodiscard]] static Settings from_file(const std::filesystem::path& path);
-  /// Parses JSON text; `source` names it in error texts.
+  /// Parses JSON text within the same limits; `source` names it in error texts. A number
+  /// beyond the range of a double is refused naming its key; whole numbers beyond 64 bits
+  /// are kept (integer() refuses them as out of range, number() reads them).
   [[nodiscard]] static Settings from_text(std::string_view text,
                                           std::string source = "settings text");
   /// Takes a tree built in code; `source` names it in error texts.

@@ -116,15 +116,18 @@ TEST(RpcReply, AnOversizedReplyIsRefusedUnread) {
   EXPECT_THROW((void)eth::rpc::parse_logs_reply(huge, 1), support::ValueError);
 }
 
-// A node may answer with any id; the error text shows it without walking its whole shape, so
-// an id nested a million levels deep is refused instead of exhausting the stack.
+// A node may answer with any id; the error text shows it without walking its whole shape. An
+// id nested a million levels deep is refused by the nesting limit before any tree is built.
 TEST(RpcReply, AForeignIdIsNamedWithoutWalkingIt) {
   const std::size_t depth = 1'000'000;
   const std::string deep_id = std::string(depth, '[') + std::string(depth, ']');
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"7", "reply is not for request id 1 (id 7)"},
       {"\"1\"", "reply is not for request id 1 (id \"1\")"},  // a text is not the number
-      {deep_id, "reply is not for request id 1 (id a JSON array)"},
+      {deep_id,
+       "reply refused: Invalid JSON text: nested deeper than 256 levels at line 1, "
+       "column 278"},
+      {"[[[[1]]]]", "reply is not for request id 1 (id a JSON array)"},
   };
   for (const auto& [id, message] : cases) {
     const std::string text = R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":"0x1"})";

@@ -323,13 +323,13 @@ TEST_F(StubNode, RequestsAreJsonRpcWithTheirParameters) {
 
 TEST(RpcClient, AnUnusableNodeAddressIsAValueErrorNamingTheMethod) {
   eth::RpcClient client("ftp://127.0.0.1/rpc?key=sekret");
-  EXPECT_EQ(client.node(), "ftp://127.0.0.1/rpc");
+  EXPECT_EQ(client.node(), "ftp://127.0.0.1");  // a key may sit in the path as well
   try {
     (void)client.chain_id();
     FAIL() << "no error";
   } catch (const support::ValueError& error) {
     const std::string text = error.what();
-    EXPECT_EQ(text.rfind("eth_chainId on ftp://127.0.0.1/rpc: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("eth_chainId on ftp://127.0.0.1: ", 0), 0u) << text;
     EXPECT_EQ(text.find("sekret"), std::string::npos) << text;
   }
 }

@@ -111,6 +111,12 @@ StubReply StubReply::stalled() {
   return reply;
 }
 
+StubReply StubReply::endless_body(std::string chunk) {
+  auto reply = text(std::move(chunk));
+  reply.endless = true;
+  return reply;
+}
+
 StubReply& StubReply::with_header(std::string name, std::string value) {
   headers.emplace_back(std::move(name), std::move(value));
   return *this;
@@ -218,7 +224,25 @@ struct HttpStub::Impl {
     }
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.headers.emplace(name, value);
+    if (reply.endless && !reply.body.empty()) {
+      constexpr std::size_t kMostBytes = std::size_t{1} << 30;
+      response.set_chunked_content_provider(
+          reply.content_type,
+          [this, chunk = reply.body](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= kMostBytes || stopped()) {
+              sink.done();
+              return true;
+            }
+            return sink.write(chunk.data(), chunk.size());  // false once the client is gone
+          });
+      return;
+    }
     response.set_content(reply.body, reply.content_type.c_str());
+  }
+
+  bool stopped() const {
+    const std::lock_guard lock(mutex);
+    return stopping;
   }
 
   Route route(std::string_view method, std::string_view path) const {

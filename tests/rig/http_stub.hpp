@@ -26,6 +26,7 @@ struct StubReply {
   std::string content_type = "text/plain";
   Pairs headers;                       ///< extra headers; "Set-Cookie" may appear several times
   std::chrono::milliseconds delay{0};  ///< held this long before answering; cut short on stop
+  bool endless = false;  ///< the body never ends: `body` is sent again and again (see endless())
 
   static StubReply text(std::string body, int status = 200);
   static StubReply json(std::string body, int status = 200);
@@ -33,6 +34,9 @@ struct StubReply {
   static StubReply redirect(std::string location, int status = 302);
   /// Never answers (until the stub stops).
   static StubReply stalled();
+  /// A 200 whose body never ends: the chunk is sent again and again until the client goes
+  /// away or the stub stops (and at most 1 GiB, so that a run is bounded).
+  static StubReply endless_body(std::string chunk = std::string(64 * 1024, 'x'));
 
   StubReply& with_header(std::string name, std::string value);
   StubReply& with_cookie(std::string_view name, std::string_view value,

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
@@ -165,23 +166,112 @@ TEST(HttpClient, ARepeatedBodyIsNotCarriedToAnotherOrigin) {
   EXPECT_EQ(elsewhere.requests().at(0).method, "GET");
 }
 
-TEST(HttpClient, CredentialsHeadersAreNotHandedToAnotherHost) {
+// Everything a stub was sent, for a search for secrets.
+std::string everything_sent(const HttpStub& stub) {
+  std::string text;
+  for (const auto& request : stub.requests()) {
+    text += request.method + " " + request.target + "\n";
+    for (const auto& [name, value] : request.headers) text += name + ": " + value + "\n";
+    text += request.body + "\n";
+  }
+  return text;
+}
+
+// Origins are scheme, host and port: the second stub shares the host, and so would get the
+// first one's cookies from any cookie jar, which ignores ports.
+TEST(HttpClient, ARedirectToAnotherOriginCarriesNoCredential) {
   HttpStub service;
   HttpStub elsewhere;
+  service.on("GET", "/login/", StubReply::text("").with_cookie("sessionid", "s3cr3t-cookie"));
   service.on("GET", "/away", StubReply::redirect(elsewhere.url("/x")));
   service.on("GET", "/near", StubReply::redirect("/x"));
   service.on("GET", "/x", StubReply::text("x"));
-  elsewhere.on("GET", "/x", StubReply::text("x"));
-  const auto options =
-      RequestOptions().with_header("Authorization", "Bearer k").with_header("X-Trace", "7");
+  elsewhere.on("GET", "/x", StubReply::text("x").with_cookie("foreign", "f1"));
+  const auto options = RequestOptions()
+                           .with_header("Referer", service.url("/form?csrf=s3cr3t-referer"))
+                           .with_header("X-Trace", "7")
+                           .with_header("Accept", "application/json");
 
   Session session(2s);
+  (void)session.get(service.url("/login/"));
   (void)session.get(service.url("/near"), options);
-  EXPECT_EQ(service.requests().back().header("Authorization"), "Bearer k");
-  (void)session.get(service.url("/away"), options);
+  const auto near = service.requests().back();
+  EXPECT_EQ(near.cookie("sessionid"), "s3cr3t-cookie");
+  EXPECT_EQ(near.header("X-Trace"), "7");
+
+  EXPECT_EQ(session.get(service.url("/away"), options).body, "x");
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
   const auto arrived = elsewhere.requests().at(0);
-  EXPECT_EQ(arrived.header("Authorization"), std::nullopt);
-  EXPECT_EQ(arrived.header("X-Trace"), "7");
+  EXPECT_EQ(arrived.header("Cookie"), std::nullopt);
+  EXPECT_EQ(arrived.header("Referer"), std::nullopt);
+  EXPECT_EQ(arrived.header("X-Trace"), std::nullopt);  // any header may be a credential
+  EXPECT_EQ(arrived.header("Accept"), "application/json");
+  EXPECT_EQ(everything_sent(elsewhere).find("s3cr3t"), std::string::npos);
+  // Nor does the other origin fill the session's jar.
+  EXPECT_EQ(session.cookie("foreign"), std::nullopt);
+  EXPECT_EQ(session.cookie("sessionid"), "s3cr3t-cookie");
+}
+
+// A request that holds a key fails rather than go to another origin at all; on its own origin
+// it follows as any other.
+TEST(HttpClient, ARequestCarryingAKeyDoesNotFollowARedirectToAnotherOrigin) {
+  HttpStub service;
+  HttpStub elsewhere;
+  service.fallback([&](const test::RecordedRequest& request) {
+    return request.path == "/near"   ? StubReply::redirect("/done")
+           : request.path == "/done" ? StubReply::text("done")
+                                     : StubReply::redirect(elsewhere.url("/steal"), 302);
+  });
+  elsewhere.on("GET", "/steal", StubReply::text("stolen"));
+  const auto with_user_info = [&](const std::string& path) {
+    return "http://ann:s3cr3t-password@" + service.url(path).substr(std::string("http://").size());
+  };
+  const struct {
+    const char* held;
+    RequestOptions options;
+    bool user_info;
+  } cases[] = {
+      {"Authorization", RequestOptions().with_header("Authorization", "Bearer s3cr3t-bearer"),
+       false},
+      {"an API-key header", RequestOptions().with_header("X-API-KEY", "s3cr3t-api-key"), false},
+      {"a token header", RequestOptions().with_header("x-auth-token", "s3cr3t-token"), false},
+      {"a cookie header", RequestOptions().with_header("Cookie", "sid=s3cr3t-sid"), false},
+      {"a key in the path, marked", RequestOptions().with_secret(), false},
+      {"user info", RequestOptions(), true},
+  };
+  // Checked once the output is no longer captured, so that a failure's own text shows.
+  std::vector<std::pair<std::string, std::string>> refusals;  // (case, error text)
+  std::vector<std::string> followed;                          // same-origin replies
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (const auto& [held, options, user_info] : cases) {
+    Session session(2s);
+    const auto url = [&](const std::string& path) {
+      return user_info ? with_user_info(path) : service.url(path);
+    };
+    try {
+      (void)session.get(url("/s3cr3t-path"), options);
+      refusals.emplace_back(held, "nothing thrown");
+    } catch (const std::exception& error) {
+      refusals.emplace_back(held, support::error_kind(error) + ": " + error.what());
+    }
+    followed.push_back(session.get(url("/near"), options).body);
+  }
+  const std::string printed =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  std::string texts = printed;
+  for (const auto& [held, text] : refusals) {
+    EXPECT_EQ(text, "ConnectionError: GET " + service.url("") + " failed: redirected to " +
+                        elsewhere.url("") +
+                        ", another origin, which a request that carries a key does not follow")
+        << held;
+    texts += text;
+  }
+  EXPECT_EQ(followed, std::vector<std::string>(std::size(cases), "done"));
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_EQ(texts.find("s3cr3t"), std::string::npos) << "a secret reached an error or the output";
+  // The same-origin hops carried what the caller gave.
+  EXPECT_EQ(service.requests("GET", "/done").at(0).header("Authorization"), "Bearer s3cr3t-bearer");
 }
 
 TEST(HttpClient, EndlessRedirectsFail) {
@@ -190,7 +280,7 @@ TEST(HttpClient, EndlessRedirectsFail) {
   Session session(5s);
   const auto text =
       error_text<support::ConnectionError>([&] { (void)session.get(stub.url("/loop")); });
-  EXPECT_EQ(text, "GET " + stub.url("/loop") + " failed: more than 10 redirects");
+  EXPECT_EQ(text, "GET " + stub.url("") + " failed: more than 10 redirects");
   EXPECT_EQ(stub.requests().size(), 11u);  // the first request and ten redirects
 }
 
@@ -255,8 +345,9 @@ TEST(HttpClient, ErrorStatusIsAReplyUntilRaised) {
       ADD_FAILURE() << "no HttpError for " << status;
     } catch (const support::HttpError& error) {
       EXPECT_EQ(error.status(), status);
-      EXPECT_NE(std::string(error.what()).find(" for url: " + stub.url(path)), std::string::npos);
+      EXPECT_TRUE(std::string(error.what()).ends_with(" for url: " + stub.url(""))) << error.what();
       EXPECT_EQ(std::string(error.what()).find("hush"), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()).find("/status"), std::string::npos) << error.what();
     }
   }
 }
@@ -268,10 +359,10 @@ TEST(HttpClient, HttpErrorTextNamesStatusAndReason) {
   Session session(2s);
   EXPECT_EQ(
       error_text<support::HttpError>([&] { session.get(stub.url("/missing")).raise_for_status(); }),
-      "404 Client Error: Not Found for url: " + stub.url("/missing"));
+      "404 Client Error: Not Found for url: " + stub.url(""));
   EXPECT_EQ(
       error_text<support::HttpError>([&] { session.get(stub.url("/busy")).raise_for_status(); }),
-      "429 Client Error: Too Many Requests for url: " + stub.url("/busy"));
+      "429 Client Error: Too Many Requests for url: " + stub.url(""));
 }
 
 TEST(HttpClient, FormFieldsAndJsonBodiesArriveIntact) {
@@ -341,7 +432,7 @@ TEST(HttpClient, RefusedConnectionIsAConnectionError) {
       throw;
     }
   });
-  EXPECT_EQ(text.rfind("GET " + closed.url("/rpc") + " failed: ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("GET " + closed.url("") + " failed: ", 0), 0u) << text;
 }
 
 TEST(HttpClient, ErrorTextsHideQueryAndUserInfo) {
@@ -370,7 +461,8 @@ TEST(HttpClient, ErrorTextsHideQueryAndUserInfo) {
       text = error.what();
     }
     EXPECT_NE(text.find(support::http::redact_url(url)), std::string::npos) << text;
-    for (const auto* hidden : {"ann", "pa55word", "apikey", "K3Y", "frag"}) {
+    for (const auto* hidden :
+         {"ann", "pa55word", "apikey", "K3Y", "frag", "/slow", "/v1", "/missing"}) {
       EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " in: " << text;
     }
   }
@@ -393,7 +485,7 @@ TEST(HttpClient, UnusableRequestsAreValueErrors) {
       {[&] { (void)Session(1s).get(stub.url("/"), RequestOptions().with_header("X-A\nB", "1")); },
        "HTTP header name holds a line break or colon"},
       // Only http and https are spoken; a file address is never read.
-      {[&] { (void)Session(1s).get("file:///etc/passwd"); }, "GET file:///etc/passwd failed: "},
+      {[&] { (void)Session(1s).get("file:///etc/passwd"); }, "GET file:// failed: "},
   };
   for (const auto& [call, said] : cases) {
     const auto text = error_text<support::ValueError>(call);
@@ -424,6 +516,61 @@ TEST(HttpClient, ReplyBodyPastItsLimitFailsTheRequest) {
   }
   // The session stays usable after a refused reply.
   EXPECT_EQ(session.get(stub.url("/big")).body.size(), 100'000u);
+}
+
+// A peer that never ends its body, or sends more than any reply of ours needs, is cut off at
+// the default limit unless the request names its own.
+TEST(HttpClient, EveryReplyHasASizeLimitByDefault) {
+  constexpr std::size_t limit = support::http::default_max_body;
+  HttpStub stub;
+  stub.on("GET", "/endless", StubReply::endless_body());
+  stub.on("POST", "/endless", StubReply::endless_body());
+  stub.on("GET", "/just-over", StubReply::text(std::string(limit + 1, 'x')));
+  stub.on("GET", "/at-limit", StubReply::text(std::string(limit, 'x')));
+  std::string headers_text;
+  StubReply many_headers = StubReply::text("small");
+  for (int i = 0; i < 300; ++i) {
+    many_headers.with_header(fmt::format("X-Filler-{}", i), std::string(1000, 'h'));
+  }
+  stub.on("GET", "/headers", many_headers);
+  const std::string too_long = fmt::format("reply body larger than {} bytes", limit);
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    std::string said;
+  } cases[] = {
+      {"session", [&] { (void)Session(10s).get(stub.url("/endless")); }, too_long},
+      {"one-shot get", [&] { (void)support::http::get(stub.url("/endless")); }, too_long},
+      {"one-shot post", [&] { (void)support::http::post_json(stub.url("/endless"), "{}"); },
+       too_long},
+      {"one byte over", [&] { (void)Session(10s).get(stub.url("/just-over")); }, too_long},
+      {"endless headers", [&] { (void)Session(10s).get(stub.url("/headers")); },
+       fmt::format("reply headers larger than {} bytes", support::http::max_header_bytes)},
+  };
+  for (const auto& [name, call, said] : cases) {
+    const auto text = error_text<support::ValueError>(call);
+    EXPECT_NE(text.find(said), std::string::npos) << name << ": " << text;
+  }
+  EXPECT_EQ(Session(10s).get(stub.url("/at-limit")).body.size(), limit);
+  // A caller that expects more says so.
+  EXPECT_EQ(Session(10s)
+                .get(stub.url("/just-over"), RequestOptions().with_max_body(limit + 1))
+                .body.size(),
+            limit + 1);
+}
+
+TEST(HttpClient, AReplyBodyReadsAsJsonWithinTheLimits) {
+  HttpStub stub;
+  stub.on("GET", "/fine", StubReply::json(R"({"big": 18446744073709551616, "list": [1]})"));
+  stub.on("GET", "/deep", StubReply::json(std::string(1000, '[') + std::string(1000, ']')));
+  Session session(2s);
+  const auto fine = session.get(stub.url("/fine?key=K3Y")).json();
+  EXPECT_TRUE(support::is_big_integer(fine["big"]));
+  EXPECT_EQ(fine["list"].size(), 1u);
+  const auto text =
+      error_text<support::ValueError>([&] { (void)session.get(stub.url("/deep?key=K3Y")).json(); });
+  EXPECT_EQ(text, "Reply of " + stub.url("") +
+                      ": Invalid JSON text: nested deeper than 256 levels at line 1, column 257");
 }
 
 TEST(HttpClient, SessionsOnSeparateThreadsKeepTheirOwnCookies) {
@@ -459,25 +606,59 @@ TEST(HttpClient, OneShotRequestsUseTheirOwnTimeout) {
   const auto text = error_text<support::TimeoutError>([&] {
     (void)support::http::post_json(stub.url("/stuck"), "{}", RequestOptions().with_timeout(200ms));
   });
-  EXPECT_EQ(text, "POST " + stub.url("/stuck") + " timed out after 200 ms");
+  EXPECT_EQ(text, "POST " + stub.url("") + " timed out after 200 ms");
 }
 
-TEST(HttpUrl, RedactionKeepsSchemeHostPortAndPath) {
+// Keys sit in user info, paths (webhook tokens, node keys) and queries alike: a log shows the
+// scheme, host and port only, however the address is written.
+TEST(HttpUrl, RedactionShowsSchemeHostAndPortOnly) {
   const struct {
     const char* url;
     const char* redacted;
   } cases[] = {
-      {"https://rpc.example/v1/node", "https://rpc.example/v1/node"},
-      {"https://rpc.example/v1?apikey=abc", "https://rpc.example/v1"},
-      {"https://ann:pw@rpc.example:8545/x#part", "https://rpc.example:8545/x"},
-      {"https://ann:p@ss@rpc.example", "https://rpc.example"},  // "@" inside the password
-      {"https://rpc.example/a@b", "https://rpc.example/a@b"},   // "@" in the path is no user info
-      {"http://h?x=1/y", "http://h"},                           // "/" inside the query
-      {"ann:pw@host/p?q", "host/p"},                            // no scheme
+      {"https://rpc.example/v3/0123abcdef", "https://rpc.example"},  // a key in the path
+      {"https://rpc.example/v1?apikey=abc", "https://rpc.example"},
+      {"https://discord.example/api/webhooks/9/secret-token?wait=true", "https://discord.example"},
+      {"https://ann:pw@rpc.example:8545/x#part", "https://rpc.example:8545"},
+      {"https://ann:p@ss@rpc.example", "https://rpc.example"},     // "@" inside the password
+      {"https://ann:pa/ss@rpc.example/x", "https://rpc.example"},  // "/" inside the password
+      {"https://ann:12/34@rpc.example", "https://rpc.example"},    // starts like a port
+      {"https://ann:p?a#s:s@rpc.example:8545/", "https://rpc.example:8545"},  // "?", "#", ":"
+      {"https://a:b@c:d@rpc.example", "https://rpc.example"},
+      {"HTTPS://RPC.Example:443/X", "https://rpc.example:443"},
+      {"http://[::1]:8545/key", "http://[::1]:8545"},
+      {"wss://gateway.example/?v=10&token=t", "wss://gateway.example"},
+      {"http://h?x=1/y", "http://h"},            // "/" inside the query
+      {"http://h\\evil/secret", "http://h"},     // a backslash ends the host as "/" does
+      {"https://rpc.example/a@b", "https://b"},  // "@" in a path reads as user info: a wrong
+                                                 // host, never a secret
+      {"https://ann:pw@ho st/", "https://(host hidden)"},  // no host: nothing of it shown
+      {"https://rpc.example:80a/", "https://(host hidden)"},
+      {"https://[zz]/", "https://(host hidden)"},
+      {"ann:pw@host/p?q", "host"},  // no scheme
+      {"file:///etc/passwd", "file://"},
       {"", ""},
   };
   for (const auto& [url, redacted] : cases)
     EXPECT_EQ(support::http::redact_url(url), redacted) << url;
+}
+
+TEST(HttpUrl, CredentialHeadersAreKnownByName) {
+  const struct {
+    const char* name;
+    bool credential;
+  } cases[] = {
+      {"Authorization", true}, {"proxy-authorization", true},
+      {"Cookie", true},        {"X-API-KEY", true},
+      {"X-Api-Key", true},     {"X-Auth-Token", true},
+      {"X-Session-Id", true},  {"X-Client-Secret", true},
+      {"X-Passphrase", true},  {"Content-Type", false},
+      {"Accept", false},       {"Referer", false},
+      {"X-Trace", false},
+  };
+  for (const auto& [name, credential] : cases) {
+    EXPECT_EQ(support::http::is_credential_header(name), credential) << name;
+  }
 }
 
 TEST(HttpUrl, SameOriginComparesSchemeHostAndPort) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,95 @@ TEST(Json, TextThatIsNotJsonIsAValueErrorSayingWhereAndWhat) {
       ADD_FAILURE() << "accepted " << text;
     } catch (const support::ValueError& error) {
       EXPECT_EQ(error.what(), "Invalid JSON text: " + message);
+    }
+  }
+}
+
+std::string nested(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// Outside text is refused by size and nesting before any tree is built: a tree nested past the
+// cap would overflow the stack of every recursive walk later (copies, dumps, comparisons).
+TEST(Json, SizeAndNestingHaveLimits) {
+  using Problem = support::JsonTextError::Problem;
+  const std::string at_limit = nested(support::max_json_depth);
+  const std::string in_text = "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') +
+                              "\"]";  // brackets inside a text, behind an escaped quote
+  const struct {
+    std::string text;
+    support::JsonLimits limits;
+    std::optional<Problem> refused;
+    std::string message;
+  } cases[] = {
+      {at_limit, {}, std::nullopt, ""},
+      {nested(support::max_json_depth + 1),
+       {},
+       Problem::too_deep,
+       "nested deeper than 256 levels at line 1, column 257"},
+      {"{\"a\": " + nested(300) + "}",
+       {},
+       Problem::too_deep,
+       "nested deeper than 256 levels at line 1, column 262"},
+      {nested(100'000),
+       {},
+       Problem::too_deep,
+       "nested deeper than 256 levels at line 1, column 257"},
+      {"[\n{\"a\": [[1]]}]",
+       {.max_depth = 3},
+       Problem::too_deep,
+       "nested deeper than 3 levels at line 2, column 8"},
+      {in_text, {}, std::nullopt, ""},
+      {std::string(10, ' ') + "[]", {.max_bytes = 12}, std::nullopt, ""},
+      {std::string(11, ' ') + "[]",
+       {.max_bytes = 12},
+       Problem::too_large,
+       "13 bytes, more than the 12 allowed"},
+      {std::string(support::max_json_bytes, ' ') + "1",
+       {},
+       Problem::too_large,
+       "8388609 bytes, more than the 8388608 allowed"},
+  };
+  for (const auto& [text, limits, refused, message] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    for (const bool plain : {false, true}) {
+      try {
+        if (plain) {
+          (void)support::parse_plain_json(text, limits);
+        } else {
+          (void)parse_json(text, limits);
+        }
+        EXPECT_FALSE(refused) << "accepted";
+      } catch (const support::JsonTextError& error) {
+        ASSERT_TRUE(refused) << error.what();
+        EXPECT_EQ(error.problem(), *refused);
+        EXPECT_EQ(error.what(), "Invalid JSON text: " + message);
+        EXPECT_EQ(support::error_kind(error), "ValueError");
+      }
+    }
+  }
+}
+
+// A value refused for its range is placed by the members around it, so that a reader such as
+// the settings can name the key.
+TEST(Json, AValueOutOfRangeNamesItsMember) {
+  const struct {
+    const char* text;
+    const char* member;
+  } cases[] = {
+      {R"({"numbers": {"big": 1e999}})", "numbers.big"},
+      {R"({"a": 1, "list": [1, {"x": -1e400}]})", "list.x"},
+      {R"({"list": [1, 2e999]})", "list"},
+      {"1e999", ""},
+  };
+  for (const auto& [text, member] : cases) {
+    try {
+      (void)parse_json(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const support::JsonTextError& error) {
+      EXPECT_EQ(error.problem(), support::JsonTextError::Problem::number_out_of_range) << text;
+      EXPECT_EQ(error.member(), member) << text;
+      EXPECT_EQ(error.reason(), "number beyond the range of a double") << text;
     }
   }
 }

@@ -1,12 +1,20 @@
 #include "support/settings.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "support/json.hpp"
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -175,6 +183,74 @@ TEST_F(SettingsFile, UnreadableOrBrokenFileNamesFileAndPosition) {
   write("[1, 2]");
   EXPECT_EQ(error_of([&] { (void)Settings::from_file(path_); }),
             "settings in " + path_.string() + " must be one JSON object, not a list");
+}
+
+// A hostile or broken file is refused whole with the file's name, never a crash: nesting past
+// the JSON limit, a size past it.
+TEST_F(SettingsFile, ADeeplyNestedOrOversizedFileIsRefusedNamingIt) {
+  const std::string deep =
+      R"({"a": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {deep, "settings file \"" + path_.string() +
+                 "\" is nested deeper than 256 levels: error at line 1, column 262"},
+      {R"({"pad": ")" + std::string(support::max_json_bytes, 'x') + "\"}",
+       "settings file \"" + path_.string() +
+           "\" cannot be read: larger than the 8388608 bytes "
+           "allowed"},
+  };
+  for (const auto& [text, message] : cases) {
+    write(text);
+    EXPECT_EQ(error_of([&] { (void)Settings::from_file(path_); }), message);
+  }
+  // The same limits hold for text given in code.
+  EXPECT_EQ(error_of([&] { (void)Settings::from_text(deep, "deep.json"); }),
+            "settings file \"deep.json\" is nested deeper than 256 levels: error at line 1, "
+            "column 262");
+}
+
+// Numbers past what a setting can hold are named by key with that reason, not as a syntax
+// fault or a wrong type.
+TEST(Settings, NumbersOutOfRangeAreNamedByKey) {
+  EXPECT_EQ(
+      error_of([] { (void)Settings::from_text(R"({"timeouts": {"rpc": 1e999}})", "range.json"); }),
+      R"(setting "timeouts.rpc" in range.json is out of range: number beyond the range of )"
+      R"(a double)");
+  EXPECT_EQ(error_of([] { (void)Settings::from_text(R"({"list": [1, -2e400]})", "range.json"); }),
+            R"(setting "list" in range.json is out of range: number beyond the range of a double)");
+  const Settings big = Settings::from_text(
+      R"({"above": 18446744073709551616, "below": -9223372036854775809, "flag": 1})", "range.json");
+  for (const char* key : {"above", "below"}) {
+    EXPECT_EQ(
+        error_of([&] { (void)big.integer(key); }),
+        fmt::format(R"(setting "{}" in range.json must be a whole number within 64 bits)", key));
+  }
+  EXPECT_EQ(big.number("above"), 18446744073709551616.0);
+  EXPECT_EQ(big.number("below"), -9223372036854775809.0);
+  EXPECT_EQ(error_of([&] { (void)big.flag("above"); }),
+            R"(setting "above" in range.json must be a flag (true or false), not a whole number)");
+}
+
+// A FIFO would block the read until some program writes to it, a device might never end:
+// only a regular file is read, and the refusal comes at once.
+TEST_F(SettingsFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0) << std::strerror(errno);
+  // Held open for writing, so that a reader that went ahead would wait for data for ever.
+  const int writer = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  auto reading = std::async(std::launch::async,
+                            [&] { return error_of([&] { (void)Settings::from_file(path_); }); });
+  if (reading.wait_for(5s) != std::future_status::ready) {
+    ADD_FAILURE() << "the read of a FIFO is waiting";
+    (void)::write(writer, "{}", 2);  // lets the read end, so that the test can
+  }
+  ::close(writer);
+  EXPECT_EQ(reading.get(),
+            "settings file \"" + path_.string() + "\" cannot be read: not a regular file");
+  EXPECT_EQ(error_of([] { (void)Settings::from_file("/dev/null"); }),
+            "settings file \"/dev/null\" cannot be read: not a regular file");
 }
 
 TEST(SettingsPath, ComesFromTheEnvironmentElseTheWorkingDirectory) {

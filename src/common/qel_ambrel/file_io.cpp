@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/core.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +15,44 @@
 namespace qel {
 namespace {
 
-// Another program holding the file shows up as one of these; the data waits for it.
-bool is_denied_access(int error_number) noexcept {
-  return error_number == EACCES || error_number == EPERM || error_number == EBUSY ||
-         error_number == ETXTBSY;
+// A lock another program holds: open(2) refuses with these under a lease, flock(2) and
+// fcntl(2) when they find a lock. The data waits for it. Any other refusal (EACCES, EPERM,
+// EROFS, a missing folder, a symbolic link...) does not go away by waiting.
+bool is_lock(int error_number) noexcept {
+  return error_number == EWOULDBLOCK || error_number == EAGAIN;
+}
+
+// Looks for both kinds of advisory lock without waiting, so that a program holding either
+// keeps the rows back; 0, or the errno of the lock found. A file system that knows no locks is
+// written without. The flock is only tried and given back before the record lock is taken
+// (and held until close): where flock is emulated with record locks (NFS), holding both would
+// make the writer its own obstacle.
+int lock_for_writing(int fd) noexcept {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (is_lock(errno)) return errno;
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &range) != 0 && (is_lock(errno) || errno == EACCES)) {
+    return EWOULDBLOCK;
+  }
+  return 0;
+}
+
+// Writes all of the text; 0, or the errno of the failure.
+int write_all(int fd, std::string_view text) noexcept {
+  while (!text.empty()) {
+    const ssize_t count = ::write(fd, text.data(), text.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
 }
 
 // An operating-system error as Python shows it: "[Errno 13] Permission denied: 'rewards.csv'".
@@ -81,18 +116,13 @@ void FileWriter::write_data(const std::vector<std::string>& lines) { write_texts
 
 void FileWriter::write_texts(std::vector<std::string> batch) {
   if (!save_data_) return;
-  std::string data;
-  for (const auto& waiting : pending_data_) {
-    for (const auto& text : waiting) data += text;
-  }
-  for (const auto& text : batch) data += text;
-
   int error_number = 0;
-  switch (append(data, error_number)) {
+  switch (append(batch, error_number)) {
     case Outcome::written:
       pending_data_.clear();
       return;
     case Outcome::locked:
+      // Kept as it is: a long lock costs one move per batch, never a copy of what waits.
       if (!batch.empty()) pending_data_.push_back(std::move(batch));
       return;
     case Outcome::failed:
@@ -110,33 +140,40 @@ void FileWriter::write_texts(std::vector<std::string> batch) {
   pending_data_.clear();
 }
 
-// Appends all of data or nothing: a write that fails part way is cut back to where it began,
-// so a batch kept for later is never written twice.
-FileWriter::Outcome FileWriter::append(const std::string& data, int& error_number) const {
-  const int fd = open_(file_name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+// Appends the waiting batches and then the new one, all or nothing: a write that fails part
+// way is cut back to where it began, so a batch kept for later is never written twice. The
+// file is never opened through a symbolic link: a link planted where the rows go would have
+// them appended to any file the process may write.
+FileWriter::Outcome FileWriter::append(const std::vector<std::string>& batch,
+                                       int& error_number) const {
+  int fd = -1;
+  do {
+    fd = open_(file_name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error_number = errno;
-    return is_denied_access(error_number) ? Outcome::locked : Outcome::failed;
+    return is_lock(error_number) ? Outcome::locked : Outcome::failed;
   }
+  if (const int held = lock_for_writing(fd); held != 0) {
+    ::close(fd);  // closing also drops any lock of ours
+    error_number = held;
+    return Outcome::locked;
+  }
+  // Joined only once the file is ours, so each waiting line is copied once in all.
+  std::string data;
+  for (const auto& waiting : pending_data_) {
+    for (const auto& text : waiting) data += text;
+  }
+  for (const auto& text : batch) data += text;
   const off_t start = ::lseek(fd, 0, SEEK_END);
-  std::size_t written = 0;
-  int failure = 0;
-  while (written < data.size()) {
-    const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(count);
-  }
+  int failure = write_all(fd, data);
   if (failure != 0 && start >= 0) {
     [[maybe_unused]] const int cut = ::ftruncate(fd, start);
   }
   if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
   if (failure == 0) return Outcome::written;
   error_number = failure;
-  return is_denied_access(failure) ? Outcome::locked : Outcome::failed;
+  return is_lock(failure) ? Outcome::locked : Outcome::failed;
 }
 
 CsvFileWriter::CsvFileWriter(std::filesystem::path file_name, bool delete_existing,

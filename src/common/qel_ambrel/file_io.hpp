@@ -17,13 +17,15 @@
 namespace qel {
 
 /// How a writer opens its file, with open(2)'s arguments: a descriptor, or -1 with errno set.
-/// Tests put a function here that reports a locked file.
+/// Tests put a function here that reports a locked file (EWOULDBLOCK) or a refusal.
 using OpenFunction = std::function<int(const char* path, int flags, mode_t mode)>;
 
-/// Appends batches of lines to a file. While another program holds the file (access denied,
-/// busy), batches wait in memory and are written first, oldest first, by the next call that
-/// can open it. Any other failure ends storing for the writer's life; it is printed naming the
-/// file, with the number of waiting batches given up. Nothing is raised to the caller.
+/// Appends batches of lines to a file. While another program holds a lock on the file (flock,
+/// a POSIX record lock, or a lease that makes open(2) refuse with EWOULDBLOCK), batches wait in
+/// memory and are written first, oldest first, by the next call that can lock it. Any other
+/// failure (access denied, a read-only file system, a missing folder, a symbolic link in
+/// place of the file) ends storing for the writer's life; it is printed once, naming the file,
+/// with the number of waiting lines given up. Nothing is raised to the caller.
 class FileWriter {
  public:
   /// With delete_existing, an existing file is removed first; a failed removal ends storing.
@@ -49,7 +51,7 @@ class FileWriter {
 
  private:
   enum class Outcome { written, locked, failed };
-  [[nodiscard]] Outcome append(const std::string& data, int& error_number) const;
+  [[nodiscard]] Outcome append(const std::vector<std::string>& batch, int& error_number) const;
 
   std::filesystem::path file_name_;
   std::vector<std::vector<std::string>> pending_data_;

@@ -10,6 +10,7 @@
 #include "eth/uint256.hpp"
 #include "qel_realms/realm_items.hpp"
 #include "support/http.hpp"
+#include "support/json.hpp"
 #include "support/settings.hpp"
 
 namespace qel {
@@ -34,7 +35,7 @@ void read_explorer_balances(const std::string& wallet, const BalanceSink& add) {
       {{"module", "account"}, {"action", "addresstokenbalance"}, {"address", wallet}});
   const auto reply = support::http::get(url, support::http::RequestOptions{}.with_timeout(
                                                  settings.timeout(support::Service::balance)));
-  const auto body = nlohmann::json::parse(reply.body);
+  const auto body = support::parse_plain_json(reply.body);
   for (const auto& entry : body.at("result")) {
     const std::string address =
         eth::Address::parse(entry.at("TokenAddress").get<std::string>()).checksum();

@@ -12,6 +12,7 @@
 #include "qel_realms/realm_items.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
+#include "support/json.hpp"
 #include "support/secret.hpp"
 #include "support/settings.hpp"
 
@@ -53,7 +54,7 @@ void read_bitquery_balances(const std::string& wallet, const BalanceSink& add) {
                                support::http::RequestOptions{}
                                    .with_timeout(settings.timeout(support::Service::balance))
                                    .with_header("X-Api-Key", std::string(key.reveal())));
-  const auto body = nlohmann::json::parse(reply.body);
+  const auto body = support::parse_plain_json(reply.body);
   const auto& balances = body.at("data").at("ethereum").at("address").at(0).at("balances");
   for (const auto& entry : balances) {
     const auto& currency = entry.at("currency");

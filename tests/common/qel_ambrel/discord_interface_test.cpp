@@ -4,9 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rig/http_stub.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
-#include "rig/http_stub.hpp"
+#include "support/http.hpp"
 #include "support/log.hpp"
 #include "support/settings.hpp"
 
@@ -151,6 +152,46 @@ TEST(DiscordWebhook, SendWebhookPostsTheRelayMessageAndWaitsForTheCreatedMessage
   EXPECT_EQ(nlohmann::json::parse(requests[0].body).at("content"),
             R"({"id": 42, "msg": "hi", "embed_data": null})");
   EXPECT_EQ(output.out(), "send_webhook response: {\"id\": \"1\", \"content\": \"x\"}\n");
+}
+
+// A redirected post is no sent message, whatever the redirect turns it into; the other origin
+// never hears of it, and the error shows neither token.
+TEST_F(WebhookTest, ARedirectedPostFailsAndGoesNowhere) {
+  HttpStub elsewhere;
+  elsewhere.fallback([](const test::RecordedRequest&) { return StubReply::text("", 204); });
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    stub_.on("POST", "/api/webhooks/9/secret-token",
+             StubReply::redirect(elsewhere.url("/api/webhooks/8/other-token"), status));
+    stub_.on("POST", "/api/webhooks/9/near", StubReply::redirect("/api/webhooks/9/x", status));
+    for (const auto& url : {webhook(), stub_.url("/api/webhooks/9/near")}) {
+      try {
+        DiscordInterface::send_msg_to_channel(url, "hello");
+        ADD_FAILURE() << "a redirected post passed for sent";
+      } catch (const support::HttpError& error) {
+        EXPECT_EQ(error.status(), status);
+        const std::string text = error.what();
+        EXPECT_NE(text.find("a redirected webhook post is not sent"), std::string::npos) << text;
+        EXPECT_EQ(text.find("token"), std::string::npos) << text;
+        EXPECT_EQ(text.find("/api"), std::string::npos) << text;
+      }
+    }
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_TRUE(stub_.requests("GET", "/api/webhooks/9/x").empty());
+}
+
+TEST_F(WebhookTest, AReplyPastTheSizeLimitFails) {
+  stub_.on("POST", "/api/webhooks/9/secret-token",
+           StubReply::json(std::string(support::http::default_max_body + 1, ' ')));
+  try {
+    DiscordInterface::send_msg_to_channel(webhook(), "hello");
+    ADD_FAILURE() << "no error";
+  } catch (const support::ValueError& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("reply body larger than 8388608 bytes"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret-token"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,7 +44,8 @@ class FileIoTest : public ::testing::Test {
 
   [[nodiscard]] fs::path file(const std::string& name) const { return dir_ / name; }
 
-  // Opens like open(2), except that while `locked` is set the file is held by another program.
+  // Opens like open(2), except that while `locked` is set the file is held by another program
+  // (a lease: open(2) refuses with EWOULDBLOCK), or refused with the errno set.
   [[nodiscard]] qel::OpenFunction lockable_open() {
     return [this](const char* path, int flags, mode_t mode) {
       if (locked_.load()) {
@@ -54,7 +58,7 @@ class FileIoTest : public ::testing::Test {
 
   fs::path dir_;
   std::atomic<bool> locked_{false};
-  int locked_errno_ = EACCES;
+  int locked_errno_ = EWOULDBLOCK;
 };
 
 TEST_F(FileIoTest, AppendingToAnExistingFileKeepsItsHeaderSingle) {
@@ -91,7 +95,7 @@ TEST_F(FileIoTest, OpeningAWriterCreatesTheFileEvenWithoutHeaderRows) {
 }
 
 TEST_F(FileIoTest, RowsWrittenWhileTheFileIsLockedArriveInOrderOnceItIsFree) {
-  for (const int denied : {EACCES, EPERM, EBUSY, ETXTBSY}) {
+  for (const int denied : {EWOULDBLOCK}) {
     SCOPED_TRACE(denied);
     const auto path = file("locked_" + std::to_string(denied) + ".csv");
     locked_errno_ = denied;
@@ -109,6 +113,98 @@ TEST_F(FileIoTest, RowsWrittenWhileTheFileIsLockedArriveInOrderOnceItIsFree) {
     EXPECT_EQ(read_all(path), "Item,Quantity\r\nfirst,1\r\nsecond,2\r\nthird,3\r\nfourth,4\r\n");
     EXPECT_EQ(writer.pending_batches(), 0U);
   }
+}
+
+// Another program's lock, flock(2) or a POSIX record lock, held in a child process: rows wait
+// until it is released and then arrive in order.
+TEST_F(FileIoTest, RowsWaitWhileAnotherProgramHoldsALock) {
+  const struct {
+    const char* kind;
+    bool record_lock;
+  } cases[] = {{"flock", false}, {"record lock", true}};
+  for (const auto& [kind, record_lock] : cases) {
+    SCOPED_TRACE(kind);
+    const auto path = file(std::string(kind) + ".csv");
+    std::ofstream(path) << "Item\r\n";
+    int to_child[2];
+    int from_child[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    ASSERT_EQ(::pipe(from_child), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR);
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      const bool held = fd >= 0 && (record_lock ? ::fcntl(fd, F_SETLK, &range) == 0
+                                                : ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+      const char mark = held ? '1' : '0';
+      (void)!::write(from_child[1], &mark, 1);
+      char go = 0;
+      (void)!::read(to_child[0], &go, 1);  // holds the lock until told
+      ::_exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(from_child[0], &mark, 1), 1);
+    ASSERT_EQ(mark, '1');
+
+    CsvFileWriter writer(path, false, {{"Item"}});
+    writer.write_data({{"first"}});
+    writer.write_data({{"second"}});
+    EXPECT_TRUE(writer.storing());
+    EXPECT_EQ(writer.pending_batches(), 2U);
+    EXPECT_EQ(read_all(path), "Item\r\n");
+
+    (void)!::write(to_child[1], "g", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+    writer.write_data({{"third"}});
+    EXPECT_EQ(read_all(path), "Item\r\nfirst\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(writer.pending_batches(), 0U);
+  }
+}
+
+// Refusals that waiting does not cure end storing at once, with one message naming the file:
+// rows are never kept for a file that will not take them.
+TEST_F(FileIoTest, APermanentRefusalEndsStoringWithOneMessage) {
+  for (const int refused : {EACCES, EPERM, EROFS, ENOENT, EBUSY}) {
+    SCOPED_TRACE(refused);
+    const auto path = file("refused_" + std::to_string(refused) + ".txt");
+    locked_errno_ = refused;
+    locked_ = true;
+    const support::CapturedOutput output;
+    FileWriter writer(path, true, lockable_open());
+    for (int i = 0; i < 3; ++i) writer.write_data({"secret row " + std::to_string(i) + "\n"});
+    EXPECT_FALSE(writer.storing());
+    EXPECT_EQ(writer.pending_batches(), 0U);
+    EXPECT_EQ(output.out(), "Failed to open '" + path.string() +
+                                "' file, no additional data will be stored:\n\t[Errno " +
+                                std::to_string(refused) + "] " + std::strerror(refused) + ": '" +
+                                path.string() + "'\n1 line(s) were not written to '" +
+                                path.string() + "'\n");
+    EXPECT_EQ(output.out().find("secret row"), std::string::npos);
+  }
+  locked_ = false;
+}
+
+// A symbolic link planted where the rows go would have them appended to whatever it names.
+TEST_F(FileIoTest, TheFileIsNeverWrittenThroughASymbolicLink) {
+  const auto target = file("elsewhere.txt");
+  std::ofstream(target) << "untouched\n";
+  const auto path = file("rewards.csv");
+  fs::create_symlink(target, path);
+  const support::CapturedOutput output;
+  CsvFileWriter writer(path, false, {{"Item"}});
+  writer.write_data({{"Jade"}});
+  EXPECT_FALSE(writer.storing());
+  EXPECT_EQ(read_all(target), "untouched\n");
+  EXPECT_NE(output.out().find("Failed to open '" + path.string() +
+                              "' file, no additional data will be stored:\n\t[Errno " +
+                              std::to_string(ELOOP) + "]"),
+            std::string::npos)
+      << output.out();
 }
 
 TEST_F(FileIoTest, WaitingLinesAreWrittenWhenTheWriterEnds) {

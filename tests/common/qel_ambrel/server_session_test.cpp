@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/http_stub.hpp"
+#include "support/http.hpp"
 #include "support/log.hpp"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(ServerSessionTest, ARefusedSignInGivesFalseAndRequestsGiveNone) {
   // Each of the two tries signs in anew; the page itself is never asked for.
   EXPECT_EQ(routes(), (std::vector<std::string>{"GET /accounts/login/", "POST /accounts/login/",
                                                 "GET /accounts/login/", "POST /accounts/login/"}));
-  EXPECT_NE(output_.err().find("not signed in to " + service_.url("/")), std::string::npos);
+  EXPECT_NE(output_.err().find("not signed in to " + service_.url("")), std::string::npos);
 }
 
 TEST_F(ServerSessionTest, AFailedFirstTrySignsInAgainAndTheSecondSucceeds) {
@@ -198,6 +199,37 @@ TEST_F(ServerSessionTest, ThePasswordNeverLeavesTheServicesOwnSite) {
       EXPECT_FALSE(request.field("password").has_value()) << request.method << " " << request.path;
       EXPECT_EQ(request.body.find("pw"), std::string::npos);
     }
+  }
+}
+
+// The service's replies are read up to the default limit: a page past it fails the try, as a
+// broken connection would.
+TEST_F(ServerSessionTest, AReplyPastTheSizeLimitFailsBothTries) {
+  service_.on("GET", "/api/huge/",
+              StubReply::text(std::string(support::http::default_max_body + 1, 'x')));
+  // Time enough for the whole body on a busy machine: the limit must be what ends the try.
+  ServerSession client(service_.url("/"), "alice", support::Secret(std::string("pw")), 20s);
+  EXPECT_FALSE(client.get("api/huge/").has_value());
+  EXPECT_NE(output_.err().find("reply body larger than 8388608 bytes"), std::string::npos);
+  EXPECT_EQ(service_.requests("GET", "/api/huge/").size(), 2U);
+}
+
+// The session cookie and the form's token stay with the service when a page redirects to
+// another origin (here the same host on another port, which a cookie jar would not tell apart).
+TEST_F(ServerSessionTest, ARedirectToAnotherOriginCarriesNoSessionCookie) {
+  HttpStub elsewhere;
+  elsewhere.on("GET", "/moved/", StubReply::text("moved"));
+  elsewhere.on("POST", "/moved/", StubReply::text("moved"));
+  service_.on("GET", "/api/moved/", StubReply::redirect(elsewhere.url("/moved/")));
+  service_.on("POST", "/api/moved/", StubReply::redirect(elsewhere.url("/moved/"), 303));
+  auto client = session();
+  ASSERT_TRUE(client.get("api/moved/").has_value());
+  ASSERT_TRUE(client.post("api/moved/", {{"a", "1"}}).has_value());
+  ASSERT_EQ(elsewhere.requests().size(), 2U);
+  for (const auto& request : elsewhere.requests()) {
+    EXPECT_EQ(request.header("Cookie"), std::nullopt) << request.method;
+    EXPECT_EQ(request.header("Referer"), std::nullopt) << request.method;
+    EXPECT_TRUE(request.body.empty()) << request.method;
   }
 }
 

@@ -1,4 +1,5 @@
 #include "qel_ambrel/utilities/thread_pool.hpp"
+#include "qel_ambrel/qel_discord/discord_interface.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "support/clock.hpp"
 #include "rig/http_stub.hpp"
+#include "support/clock.hpp"
+#include "support/errors.hpp"
 #include "support/log.hpp"
 #include "support/settings.hpp"
 
@@ -356,6 +358,31 @@ TEST_F(WebHookPoolTest, TheHighWatermarkIsPrintedButNeverPosted) {
   }
   EXPECT_NE(output_.out().find("WARNING: Thread Pool is 100% full!\n"), std::string::npos);
   EXPECT_TRUE(posted().empty());
+}
+
+// A task whose own webhook post is redirected fails without naming either webhook's path: the
+// report that goes to the errors webhook, and the printed lines, hold no token.
+TEST_F(WebHookPoolTest, AFailedWebhookPostIsReportedWithoutAnyToken) {
+  const test::RefusingPort closed;
+  test::HttpStub alerts;
+  alerts.on("POST", "/api/webhooks/5/alerts-token",
+            test::StubReply::redirect(closed.url("/api/webhooks/6/hop-token"), 302));
+  {
+    WebHookManagedThreadPoolExecutor pool(workers(1));
+    auto posting = pool.submit_with_notes("send_alert", "Call: send_alert()", [&] {
+      qel::DiscordInterface::send_msg_to_channel(alerts.url("/api/webhooks/5/alerts-token"),
+                                                 "alert", std::chrono::seconds(2));
+    });
+    EXPECT_THROW(posting.get(), support::HttpError);
+    ASSERT_TRUE(eventually([&] { return pool.active_jobs() == 0; }));
+  }
+  std::string everything = output_.out() + output_.err();
+  for (const auto& text : posted()) everything += text;
+  EXPECT_NE(everything.find("ERROR: Thread Pool task 'send_alert' Failed"), std::string::npos)
+      << everything;
+  for (const char* secret : {"alerts-token", "hop-token", "/api/webhooks", "token"}) {
+    EXPECT_EQ(everything.find(secret), std::string::npos) << secret << " in:\n" << everything;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "qel_realms/cv.hpp"
@@ -219,6 +220,59 @@ TEST_F(DetailedInventory, AReplyWithoutTheResultRaises) {
   stub.on("GET", kExplorerPath, test::StubReply::json(R"({"status": "0"})"));
   const qel::Cv cv;
   EXPECT_THROW((void)cv.get_user_inventory(kWallet), nlohmann::json::exception);
+}
+
+// The balance services are outside peers: a reply past the size or nesting limit is a value
+// error, never a crash or a process filled to its memory.
+TEST_F(DetailedInventory, ABalanceReplyPastTheLimitsIsAValueError) {
+  const struct {
+    std::string body;
+    const char* said;
+  } cases[] = {
+      {std::string(8 * 1024 * 1024 + 1, ' '), "reply body larger than 8388608 bytes"},
+      {std::string(100'000, '[') + std::string(100'000, ']'), "nested deeper than 256 levels"},
+  };
+  const qel::Cv cv;
+  const qel::Sd sd;
+  for (const auto& [body, said] : cases) {
+    stub.on("GET", kExplorerPath, test::StubReply::json(body));
+    stub.on("POST", kBitqueryPath, test::StubReply::json(body));
+    const auto refused = [&](const auto& realm) {
+      const std::string text = test_rig::thrown_message<support::ValueError>(
+          [&] { (void)realm.get_user_inventory(kWallet); });
+      EXPECT_NE(text.find(said), std::string::npos) << text;
+    };
+    refused(cv);
+    refused(sd);
+  }
+}
+
+// The Bitquery key travels in a header: a redirect to another origin is not followed at all,
+// so the other side never sees it.
+TEST_F(DetailedInventory, TheBitqueryKeyIsNotCarriedToAnotherOrigin) {
+  test::HttpStub elsewhere;
+  elsewhere.fallback([](const test::RecordedRequest&) { return test::StubReply::json("{}"); });
+  const qel::Sd sd;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  std::string texts;
+  std::vector<std::string> outcomes;  // checked once the output is no longer captured
+  for (const int status : {302, 303, 307}) {
+    stub.on("POST", kBitqueryPath, test::StubReply::redirect(elsewhere.url("/graphql"), status));
+    try {
+      (void)sd.get_user_inventory(kWallet);
+      outcomes.push_back(fmt::format("{}: nothing thrown", status));
+    } catch (const support::ConnectionError& error) {
+      texts += error.what();
+    } catch (const std::exception& error) {
+      outcomes.push_back(fmt::format("{}: {}", status, error.what()));
+    }
+  }
+  texts += testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(outcomes.empty()) << fmt::format("{}", fmt::join(outcomes, "\n"));
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_NE(texts.find("another origin"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find(kApiKey), std::string::npos) << "the key reached an error or the output";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
+#include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/pytext.hpp"
 #include "support/settings.hpp"
@@ -26,28 +27,14 @@ bool is_continuation_byte(char c) noexcept {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The address as error texts may show it: a webhook's path carries its token.
-std::string safe_webhook_text(const std::string& url) {
-  const auto origin = support::http::origin(url);
-  return (origin.empty() ? std::string("(not an address)") : origin) + "/<webhook>";
-}
-
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  if (from.empty()) return text;
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 double rate_limit_wait(const support::http::Reply& reply) {
   double seconds = 1.0;
   try {
-    const auto body = nlohmann::json::parse(reply.body);
-    if (body.contains("retry_after") && body["retry_after"].is_number()) {
+    const auto body = support::parse_json(reply.body);
+    if (body.is_object() && body.contains("retry_after") && body["retry_after"].is_number()) {
       seconds = body["retry_after"].get<double>();
     }
-  } catch (const nlohmann::json::exception&) {
+  } catch (const support::ValueError&) {
     if (const auto header = reply.header("Retry-After")) {
       try {
         seconds = std::stod(*header);
@@ -58,22 +45,23 @@ double rate_limit_wait(const support::http::Reply& reply) {
   return std::clamp(seconds, 0.0, kLongestRateLimitWait);
 }
 
+// Error texts show the address as redact_url gives it: the path, which holds the token, never.
 support::http::Reply post_once(const std::string& url, const std::string& json_text,
                                milliseconds timeout) {
-  const std::string shown = support::http::redact_url(url);
-  const std::string safe = safe_webhook_text(url);
-  try {
-    auto reply = support::http::post_json(url, json_text,
-                                          support::http::RequestOptions().with_timeout(timeout));
-    reply.url = safe;
-    return reply;
-  } catch (const support::TimeoutError& error) {
-    throw support::TimeoutError(replaced(error.what(), shown, safe));
-  } catch (const support::ConnectionError& error) {
-    throw support::ConnectionError(replaced(error.what(), shown, safe));
-  } catch (const support::ValueError& error) {
-    throw support::ValueError(replaced(error.what(), shown, safe));
+  // No redirect is followed: the address holds the token, and a redirected post (a 303 that
+  // turns into a bodiless GET, say) would pass for a sent message.
+  auto reply = support::http::post_json(url, json_text,
+                                        support::http::RequestOptions()
+                                            .with_timeout(timeout)
+                                            .with_redirects(support::http::Redirects::none)
+                                            .with_secret());
+  if (reply.status >= 300 && reply.status < 400) {
+    throw support::HttpError(
+        reply.status,
+        fmt::format("{} Redirect: {} for url: {}; a redirected webhook post is not sent",
+                    reply.status, reply.reason, support::http::redact_url(url)));
   }
+  return reply;
 }
 
 // Posts a JSON text to a webhook address; rate limits are waited out a few times, any other

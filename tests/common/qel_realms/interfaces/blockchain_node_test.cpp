@@ -141,7 +141,7 @@ TEST_F(Ranking, DebugListingAndSwitchLinesNeverShowAKeyInTheNodeAddress) {
   support::CapturedOutput output;
   Blockchain::nodes().update_rpc_selections();
   Blockchain::switch_rpc_servers(Chain::QelChain);
-  const std::string shown = "http://127.0.0.1:" + std::to_string(node.port()) + "/";
+  const std::string shown = "http://127.0.0.1:" + std::to_string(node.port());
   const std::string text = output.out();
   EXPECT_NE(text.find("\nUpdating RPC node selections:\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n1 nodes:\n"), std::string::npos) << text;

@@ -359,7 +359,8 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
     watcher_->stop();
 
     const std::string out = output.out();
-    EXPECT_EQ(out.find("Switched to 1 RPC server: " + proxy.url()) != std::string::npos, switches)
+    const std::string node = proxy.url().substr(0, proxy.url().size() - 1);  // without the path
+    EXPECT_EQ(out.find("Switched to 1 RPC server: " + node + "\n") != std::string::npos, switches)
         << name << "\n"
         << out;
     EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).switched(), switches) << name;

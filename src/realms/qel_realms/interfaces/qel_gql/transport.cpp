@@ -37,7 +37,7 @@ std::optional<ordered_json> post_query(const Endpoint& where, std::string_view t
                                fmt::format("HTTP {} {} from {}", reply.status, reply.reason,
                                            support::http::redact_url(where.url)));
     }
-    ordered_json parsed = support::parse_json(reply.body);
+    ordered_json parsed = support::parse_json(reply.body, {kMaxReplyBytes});
     if (!parsed.is_object()) {
       throw support::ValueError(
           fmt::format("Reply of {} is not a JSON object", support::http::redact_url(where.url)));
