@@ -93,6 +93,15 @@ const Kinds& table_kinds() {
   return all;
 }
 
+/// The instance id of a quest core number, or none.
+std::optional<InstanceId> instance_of_number(int number) {
+  for (const auto id : {InstanceId::Fishing, InstanceId::Foraging, InstanceId::GoldMining,
+                        InstanceId::TokenMining, InstanceId::Gardening, InstanceId::Training}) {
+    if (quests::number(id) == number) return id;
+  }
+  return std::nullopt;
+}
+
 const QuestKind* first_of(const Kinds& kinds) { return kinds.empty() ? nullptr : kinds.front(); }
 
 std::string lower(std::string_view text) {
@@ -196,29 +205,30 @@ const QuestKind* QuestSelection::get_by_current_quest_address(Chain chain,
   const int level = bytes[2];
   const int type = bytes[3];
   const bool cv = chain == Chain::QelChain;
-  switch (instance) {
-    case 5: {
+  const auto id = instance_of_number(instance);
+  if (!id) return nullptr;  // the zero address among others
+  switch (*id) {
+    case InstanceId::Gardening: {
       const auto pool = cv ? CvPoolId::from_value(type) : SdPoolId::from_value(type);
       return get_gardening_quest(pool, chain, level);
     }
-    case 1:
+    case InstanceId::Fishing:
       return first_of(get_profession_quests(level, chain, ProfessionEnum::Fishing));
-    case 2:
+    case InstanceId::Foraging:
       return first_of(get_profession_quests(level, chain, ProfessionEnum::Foraging));
-    case 3:
+    case InstanceId::GoldMining:
       return first_of(get_profession_quests(level, chain, ProfessionEnum::Mining));
-    case 4: {
+    case InstanceId::TokenMining: {
       const char* name = cv ? (level == 0 ? "CvCrystalMining" : "CvCrystalMining10")
                             : (level == 0 ? "SdJadeMining" : "SdJadeMining10");
       return &QuestCatalogue::get(name);
     }
-    case 6: {
+    case InstanceId::Training: {
       const auto stat = StatEnum::from_core_value(type);
       return stat ? get_training_quest(chain, *stat) : nullptr;
     }
-    default:
-      return nullptr;  // the zero address among others
   }
+  return nullptr;
 }
 
 std::vector<const QuestKind*> QuestSelection::get_training_quests(std::optional<Chain> chain) {

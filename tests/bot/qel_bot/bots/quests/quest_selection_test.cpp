@@ -71,7 +71,7 @@ static_assert(qel::PlacementSet<TestSet>);
 using Sets = qel::QuestSets<TestSet>;
 using Ids = std::vector<std::uint64_t>;
 
-struct HeroSpec {
+struct HeroFields {
   std::uint64_t id;
   ProfessionEnum profession = ProfessionEnum::Gardening;
   double skill = 20.0;
@@ -80,18 +80,18 @@ struct HeroSpec {
   std::string quest = kZero;
 };
 
-Json hero(const HeroSpec& spec) {
-  Json hero{{"id", spec.id},
+Json hero(const HeroFields& fields) {
+  Json hero{{"id", fields.id},
             {"network", "qel"},
-            {"currentQuest", spec.quest},
-            {"stamina", spec.stamina},
-            {"staminaFullAt", spec.full_at},
+            {"currentQuest", fields.quest},
+            {"stamina", fields.stamina},
+            {"staminaFullAt", fields.full_at},
             {"level", 1},
-            {"profession", {std::string(spec.profession.name()), "Mining", "Mining", "Mining"}},
+            {"profession", {std::string(fields.profession.name()), "Mining", "Mining", "Mining"}},
             {"statBoost1", {"Wisdom"}},
             {"statBoost2", {"Luck"}}};
   for (const auto profession : ProfessionEnum::members()) {
-    hero[std::string(profession.label())] = profession == spec.profession ? spec.skill : 0.0;
+    hero[std::string(profession.label())] = profession == fields.profession ? fields.skill : 0.0;
   }
   for (const auto stat : StatEnum::members()) hero[stat.key()] = 10;
   return hero;
