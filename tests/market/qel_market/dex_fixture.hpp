@@ -114,6 +114,7 @@ class DexApiStub {
   }
 
   ::test::HttpStub& http() { return stub_; }
+  [[nodiscard]] const ::test::HttpStub& http() const { return stub_; }
   [[nodiscard]] std::string url() const { return stub_.url(""); }
 
  private:
