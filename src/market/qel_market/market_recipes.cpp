@@ -3,9 +3,12 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "qel_market/market.hpp"
 #include "qel_market/market_pet_treat.hpp"
 #include "qel_market/market_state.hpp"
+#include "support/errors.hpp"
 
 namespace qel::market_detail {
 namespace {
@@ -31,12 +34,18 @@ void price_craft(const RecipeInfo& recipe, MarketItem& product, MarketRealm side
   if (!sum) return;
   const Token currency = currency_of(side);
   MarketPriceInfo& record = product.record(side);
-  const PriceInfo& jewel = MarketData::item_of(Token::Jewel)->record(side).trader.price;
-  const PriceInfo& gold = MarketData::item_of(Token::Gold)->record(side).trader.price;
-  // The cross-rates stand and are not 0 once the conversions ran.
+  const auto jewel_in_local =
+      MarketData::item_of(Token::Jewel)->record(side).trader.price.get(currency);
+  const auto gold_in_local =
+      MarketData::item_of(Token::Gold)->record(side).trader.price.get(currency);
+  // The cross-rates stand once the conversions ran; without them no craft price is made.
+  if (!jewel_in_local || *jewel_in_local == 0 || !gold_in_local || *gold_in_local == 0) {
+    throw support::ValueError(fmt::format("No cross-rates of {} in {} to price {}", currency.name(),
+                                          realm_name(side), product.name()));
+  }
   record.craft.price.set(currency, *sum);
-  record.craft.price.jewel = *sum / *jewel.get(currency);
-  record.craft.price.gold = *sum / *gold.get(currency);
+  record.craft.price.jewel = *sum / *jewel_in_local;
+  record.craft.price.gold = *sum / *gold_in_local;
   if (const auto list = record.trader.price.get(currency)) {
     record.craft.discount = discount(*list, *sum);
   }

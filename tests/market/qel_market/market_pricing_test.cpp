@@ -140,6 +140,14 @@ TEST_F(MarketPricing, CraftPricesNeedEveryIngredient) {
   EXPECT_TRUE(MarketData::item_of(Token::PremiumPetTreat)->cv.craft.price.is_none());
 }
 
+TEST_F(MarketPricing, CraftPricesWithoutCrossRatesAreValueErrors) {
+  for (const Token token : {Token::Ironscale, Token::Rockroot, Token::GaiasTears, Token::Gold}) {
+    trader(token, MarketRealm::CV).crystal = 1.0;  // every Health Vial ingredient, no Jewel rate
+  }
+  EXPECT_EQ(test_rig::thrown_message([] { (void)qel::market_detail::price_recipes(); }),
+            "No cross-rates of Crystal in Crystalvale to price HealthVial");
+}
+
 TEST_F(MarketPricing, PetTreatRecipesComeFromTheCheaperRealm) {
   const auto set_jewel = [](MarketRealm realm, std::vector<std::pair<Token, double>> prices) {
     for (const auto& [token, price] : prices) trader(token, realm).jewel = price;
