@@ -40,6 +40,12 @@ contract TestRouter {
         rates[from][to] = Rate(num, den);
     }
 
+    /// Many rates in one transaction (a realm's worth of quotes).
+    function setRates(address[] calldata from, address[] calldata to, uint256[] calldata num, uint256[] calldata den) external {
+        require(from.length == to.length && to.length == num.length && num.length == den.length, "lengths differ");
+        for (uint256 i = 0; i < from.length; ++i) rates[from[i]][to[i]] = Rate(num[i], den[i]);
+    }
+
     function setPaysNothing(bool on) external {
         paysNothing = on;
     }

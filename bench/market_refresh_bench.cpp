@@ -1,0 +1,109 @@
+// A full market refresh against local doubles: both realms' token tables on two local nodes
+// behind recording proxies, a fixed-rate router, vendors, the bazaar's orders on a GraphQL
+// stub and the DEX price API on a stub with a complete Crystalvale pair table (274 pairs).
+//
+// Counters give the requests of one refresh by kind; the aim is one batched RPC call per realm
+// for all router quotes and one for the supplies. Times are wall time and the process's CPU
+// time, which includes the in-process stubs and proxies (an upper bound of the client's own
+// CPU). Pacing waits run on the test clock, so wall time is the client's work and the local
+// round trips.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "market/qel_market/market_world.hpp"
+#include "qel_market/dex.hpp"
+#include "qel_market/market.hpp"
+
+namespace {
+
+// The pairs the game lacks in the Crystalvale table, by row.
+const std::map<qel::Token, std::set<std::size_t>> kMissingPairs = {
+    {qel::Token::HealthVial, {0, 2}},
+    {qel::Token::ManaVial, {0}},
+    {qel::Token::AntiPoisonPotion, {0, 2, 3}},
+    {qel::Token::AntiBlindingPotion, {0, 2, 3}},
+    {qel::Token::MagicResistancePotion, {0, 2, 3}},
+    {qel::Token::ToughnessPotion, {0, 2, 3}},
+    {qel::Token::FullHealthPotion, {0, 2, 3}},
+    {qel::Token::FullManaPotion, {0, 2, 3}},
+    {qel::Token::SwiftnessPotion, {0, 2, 3}},
+    {qel::Token::GreaterAtonementCrystal, {0, 1, 3}},
+};
+
+class World final : public qel::test::MarketWorldTest {
+ public:
+  World() { write_full_pair_table(); }
+  void TestBody() override {}
+
+  using MarketWorldTest::clear_requests;
+  using MarketWorldTest::dex_queries;
+  using MarketWorldTest::graphql_posts;
+  using MarketWorldTest::rpc_calls;
+
+ private:
+  // The test world's pairs and an address for every other pair the game has.
+  void write_full_pair_table() {
+    std::vector<qel::test::PairLine> lines;
+    int next = 0;
+    for (const auto& row : *qel::Dex::get_dict(qel::DexEnum::CV)) {
+      const qel::Token token = row.token;
+      if (!row.pairs || token == qel::Token::WJewel || token == qel::Token::Crystal ||
+          token == qel::Token::Gold || token == qel::Token::LesserAtonementCrystal) {
+        continue;
+      }
+      qel::test::PairLine line{"CV", std::string(token.name()), {"-", "-", "-", "-"}};
+      const auto gap = kMissingPairs.find(token);
+      for (std::size_t slot = 0; slot < 4; ++slot) {
+        if (gap != kMissingPairs.end() && gap->second.count(slot) > 0) continue;
+        line.slots[slot] = fmt::format("0x{:040x}", 0xbe000 + ++next);
+      }
+      if (token == qel::Token::Shimmerskin) line.slots[2] = qel::test::kShimmerskinCrystalPair;
+      if (token == qel::Token::Ambertaffy) line.slots[3] = qel::test::kAmbertaffyGoldPair;
+      lines.push_back(line);
+    }
+    data.write("game/dexPairs.tsv",
+               qel::test::shipped_pair_file() +
+                   qel::test::pair_file(lines).substr(qel::test::kPairHeader.size() + 1));
+    qel::Dex::reload();
+  }
+};
+
+void BM_MarketRefresh(benchmark::State& state) {
+  World world;
+  double rpc = 0;
+  double dex = 0;
+  double graphql = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qel::MarketData::clear();
+    qel::Dex::reload();
+    world.clear_requests();
+    state.ResumeTiming();
+
+    benchmark::DoNotOptimize(qel::MarketData::get());
+
+    state.PauseTiming();
+    rpc += static_cast<double>(world.rpc_calls());
+    dex += static_cast<double>(world.dex_queries());
+    graphql += static_cast<double>(world.graphql_posts());
+    state.ResumeTiming();
+  }
+  state.counters["rpc_calls"] = benchmark::Counter(rpc, benchmark::Counter::kAvgIterations);
+  state.counters["dex_api_gets"] = benchmark::Counter(dex, benchmark::Counter::kAvgIterations);
+  state.counters["graphql_posts"] = benchmark::Counter(graphql, benchmark::Counter::kAvgIterations);
+  state.counters["items"] = static_cast<double>(qel::MarketData::catalog().size());
+}
+BENCHMARK(BM_MarketRefresh)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+}  // namespace
