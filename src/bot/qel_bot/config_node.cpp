@@ -188,8 +188,7 @@ Json NodeConfig::get_entry_by_token(const Json& map, Token token, const Json& fa
   return entry.value ? *entry.value : fallback;
 }
 
-void NodeConfig::set_entry_by_token(Json& map, Token token, const Json& value,
-                                    RealmSection realm) {
+void NodeConfig::set_entry_by_token(Json& map, Token token, const Json& value, RealmSection realm) {
   if (map.is_null()) map = Json::object();
   if (!map.is_object()) not_a_map("(token map)");
   Json* target = &map;

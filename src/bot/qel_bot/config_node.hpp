@@ -25,9 +25,9 @@ class Realm;
 class RealmSection {
  public:
   RealmSection() = default;
-  RealmSection(std::nullptr_t) {}  // NOLINT: "no realm", as callers write it
-  RealmSection(const Realm* realm);  // NOLINT
-  RealmSection(const Realm& realm);  // NOLINT
+  RealmSection(std::nullptr_t) {}               // NOLINT: "no realm", as callers write it
+  RealmSection(const Realm* realm);             // NOLINT
+  RealmSection(const Realm& realm);             // NOLINT
   RealmSection(Chain chain) : chain_(chain) {}  // NOLINT
 
   [[nodiscard]] std::optional<Chain> chain() const noexcept { return chain_; }
@@ -95,6 +95,9 @@ class NodeConfig {
   static void set_entry_by_token(Json& map, Token token, const Json& value,
                                  RealmSection realm = {});
 
+  /// The number of entries of the member list (0 when missing); a ValueError when it is no list.
+  [[nodiscard]] std::size_t list_size(std::string_view key) const;
+
  protected:
   /// The member's value, or null when it is missing or null.
   [[nodiscard]] const Json* find(std::string_view key) const;
@@ -110,8 +113,6 @@ class NodeConfig {
   [[nodiscard]] std::vector<HeroId> hero_ids_or_empty(std::string_view key) const;
   /// The member's texts; an empty list when it is missing.
   [[nodiscard]] std::vector<std::string> texts_or_empty(std::string_view key) const;
-  /// The number of entries of the member list (0 when missing); a ValueError when it is no list.
-  [[nodiscard]] std::size_t list_size(std::string_view key) const;
 
  private:
   struct Step {

@@ -61,8 +61,7 @@ double parse_decimal(std::string_view text, std::string_view key) {
 }
 
 // The exact decimal text of an integer value, or none of the message's kind.
-std::string integer_digits(const ordered_json& value, std::string_view key,
-                           std::string_view what) {
+std::string integer_digits(const ordered_json& value, std::string_view key, std::string_view what) {
   try {
     return support::integer_text(value);
   } catch (const support::ValueError&) {

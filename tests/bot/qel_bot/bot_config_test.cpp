@@ -88,7 +88,8 @@ TEST(RootConfig, BadValuesNameTheirKey) {
       {R"({"gas": {"Harmony": 1e30}})", R"(Configuration key "gas/Harmony": number out of range)"},
       {R"({"gas": {"Harmony": 100000000000000000000}})",
        R"(Configuration key "gas/Harmony": number out of range)"},
-      {R"({"gas": {"Harmony": "110.5"}})", R"(Configuration key "gas/Harmony": not a whole number)"},
+      {R"({"gas": {"Harmony": "110.5"}})",
+       R"(Configuration key "gas/Harmony": not a whole number)"},
       {R"({"gas": {"max_gwei": {"SD": "lots"}}})",
        R"(Configuration key "gas/max_gwei/SD": not a number)"},
       {R"({"gas": {"max_gwei": 5}})", R"(Configuration key "gas/max_gwei": not a map)"},
@@ -155,12 +156,12 @@ TEST(GasConfig, CeilingsAdjustmentsAndTheHarmonyPrice) {
       {R"({"max_gwei": {"HY": 200, "CV": 30}})", Chain::Harmony, 200.0, 0.0},
       // Adjustments: abbreviation, name, then the market default for every chain.
       {R"({"amount_over_market": 2.5})", Chain::QelChain, 1000000.0, 2.5},
-      {R"({"adjustments": {"QelChain": 1}, "amount_over_market": 2.5})", Chain::QelChain,
-       1000000.0, 1.0},
-      {R"({"adjustments": {"QelChain": 1, "CV": 0}, "amount_over_market": 2.5})",
-       Chain::QelChain, 1000000.0, 0.0},
-      {R"({"adjustments": {"QelChain": 1}, "amount_over_market": 2.5})", Chain::Klaytn,
-       1000000.0, 2.5},
+      {R"({"adjustments": {"QelChain": 1}, "amount_over_market": 2.5})", Chain::QelChain, 1000000.0,
+       1.0},
+      {R"({"adjustments": {"QelChain": 1, "CV": 0}, "amount_over_market": 2.5})", Chain::QelChain,
+       1000000.0, 0.0},
+      {R"({"adjustments": {"QelChain": 1}, "amount_over_market": 2.5})", Chain::Klaytn, 1000000.0,
+       2.5},
       {R"({"adjustments": {"SD": null}, "amount_over_market": "0.5"})", Chain::Klaytn, 1000000.0,
        0.5},
   };
@@ -208,8 +209,8 @@ TEST(BotConfig, MergedSectionsLetTheWalletWin) {
 
   // A wallet without a section of its own gets the base; a null in the wallet's section
   // replaces the base value and then reads as missing.
-  const auto plain = root.get_merged_bot_config("0x2222222222222222222222222222222222222222",
-                                                "QuestBot");
+  const auto plain =
+      root.get_merged_bot_config("0x2222222222222222222222222222222222222222", "QuestBot");
   EXPECT_EQ(plain.get_realm_names(), (std::vector<std::string>{"CV", "SD"}));
   EXPECT_EQ(plain.get_webhook_url(), std::nullopt);
   EXPECT_EQ(root.get_merged_bot_config("0x3333333333333333333333333333333333333333", "QuestBot")
@@ -266,16 +267,23 @@ TEST(SellConfig, ReadsEachKey) {
   EXPECT_FALSE(selling.is_trader_enabled(Token::Shimmerskin));
   EXPECT_TRUE(selling.is_trader_enabled(Token::Milkweed));
   EXPECT_EQ(selling.get_vendor_discount(), 4.0);
-  EXPECT_EQ(selling.get_dex_routes(Chain::QelChain),
-            (std::vector<std::vector<std::string>>{{"Gold", "Crystal"},
-                                                   {"Gold", "Jewel", "Crystal"}}));
+  EXPECT_EQ(
+      selling.get_dex_routes(Chain::QelChain),
+      (std::vector<std::vector<std::string>>{{"Gold", "Crystal"}, {"Gold", "Jewel", "Crystal"}}));
   EXPECT_TRUE(selling.get_dex_routes(Chain::Klaytn).empty());
 }
 
 TEST(SellConfig, FlagTextsFollowTheirMeaning) {
-  for (const auto& [value, expected] : std::vector<std::pair<ordered_json, bool>>{
-           {true, true}, {false, false}, {"True", true}, {"true", true}, {"1", true},
-           {"False", false}, {"false", false}, {"0", false}, {1, true}, {0, false}}) {
+  for (const auto& [value, expected] : std::vector<std::pair<ordered_json, bool>>{{true, true},
+                                                                                  {false, false},
+                                                                                  {"True", true},
+                                                                                  {"true", true},
+                                                                                  {"1", true},
+                                                                                  {"False", false},
+                                                                                  {"false", false},
+                                                                                  {"0", false},
+                                                                                  {1, true},
+                                                                                  {0, false}}) {
     const SellConfig selling(ordered_json{{"enabled", value}});
     EXPECT_EQ(selling.is_enabled(), expected) << value.dump();
   }
@@ -288,18 +296,17 @@ TEST(SellConfig, FlagTextsFollowTheirMeaning) {
 }
 
 TEST(TokenLookUp, SixStepsThenTheDefault) {
-  const auto reserves =
-      ordered_json::parse(R"({"SD": {"Fishing": 10}, "Jewel": 5, "DEFAULT": 0})");
+  const auto reserves = ordered_json::parse(R"({"SD": {"Fishing": 10}, "Jewel": 5, "DEFAULT": 0})");
   struct Case {
     Token token;
     std::optional<Chain> realm;
     double expected;
   };
   const std::vector<Case> cases = {
-      {Token::Shimmerskin, Chain::Klaytn, 10.0},    // realm section, category
-      {Token::Shimmerskin, Chain::QelChain, 0.0},   // no CV section: top-level DEFAULT
-      {Token::Shimmerskin, std::nullopt, 0.0},      // no realm: top level only
-      {Token::Jewel, Chain::Klaytn, 5.0},           // the SD section holds nothing for Jewel
+      {Token::Shimmerskin, Chain::Klaytn, 10.0},   // realm section, category
+      {Token::Shimmerskin, Chain::QelChain, 0.0},  // no CV section: top-level DEFAULT
+      {Token::Shimmerskin, std::nullopt, 0.0},     // no realm: top level only
+      {Token::Jewel, Chain::Klaytn, 5.0},          // the SD section holds nothing for Jewel
       {Token::Milkweed, Chain::Klaytn, 0.0},
   };
   for (const auto& [token, realm, expected] : cases) {
@@ -312,13 +319,17 @@ TEST(TokenLookUp, SixStepsThenTheDefault) {
   // top-level "DEFAULT" included.
   const std::vector<std::pair<const char*, ordered_json>> steps = {
       {R"({"SD": {"Shimmerskin": 1, "Fishing": 2, "DEFAULT": 3},
-           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})", 1},
+           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})",
+       1},
       {R"({"SD": {"Shimmerskin": null, "Fishing": 2, "DEFAULT": 3},
-           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})", 2},
+           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})",
+       2},
       {R"({"SD": {"Shimmerskin": null, "Fishing": null, "DEFAULT": 3},
-           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})", 3},
+           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})",
+       3},
       {R"({"SD": {"Shimmerskin": null, "Fishing": null, "DEFAULT": null},
-           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})", 4},
+           "Shimmerskin": 4, "Fishing": 5, "DEFAULT": 6})",
+       4},
       {R"({"SD": null, "Shimmerskin": null, "Fishing": 5, "DEFAULT": 6})", 5},
       {R"({"Shimmerskin": null, "Fishing": null, "DEFAULT": 6})", 6},
       {R"({"Shimmerskin": null, "Fishing": null, "DEFAULT": null})", "fallback"},
