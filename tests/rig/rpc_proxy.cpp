@@ -11,9 +11,11 @@ RpcProxy::RpcProxy(std::uint16_t node_port) {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);
       const std::string method = body.is_object() ? body.value("method", "") : "";
       const std::lock_guard guard(failures->mutex);
-      if (auto& left = failures->pending[method]; left > 0) {
-        --left;
-        return StubReply::text("injected failure of " + method, 500);
+      if (auto& queued = failures->pending[method]; !queued.empty()) {
+        const int status = queued.front();
+        queued.pop_front();
+        if (status == 0) return StubReply::stalled();
+        return StubReply::text("injected failure of " + method, status);
       }
     }
     httplib::Client node("127.0.0.1", node_port);
@@ -23,10 +25,12 @@ RpcProxy::RpcProxy(std::uint16_t node_port) {
   });
 }
 
-void RpcProxy::fail_next(const std::string& method, int times) {
+void RpcProxy::fail_next(const std::string& method, int times, int status) {
   const std::lock_guard guard(failures_->mutex);
-  failures_->pending[method] += times;
+  failures_->pending[method].insert(failures_->pending[method].end(), times, status);
 }
+
+void RpcProxy::stall_next(const std::string& method, int times) { fail_next(method, times, 0); }
 
 std::vector<std::string> RpcProxy::methods() const {
   std::vector<std::string> result;

@@ -2,6 +2,7 @@
 /// A recording JSON-RPC proxy in front of a local node, to count what a client asks of it.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,13 +25,16 @@ class RpcProxy {
   /// The parameters of each request of that method, in order.
   [[nodiscard]] std::vector<std::string> params_of(const std::string& method) const;
   void clear() { stub_.clear_requests(); }
-  /// The next `times` requests of that method get an HTTP 500 instead of reaching the node.
-  void fail_next(const std::string& method, int times = 1);
+  /// The next `times` requests of that method get that HTTP status (500 unless given)
+  /// instead of reaching the node.
+  void fail_next(const std::string& method, int times = 1, int status = 500);
+  /// The next `times` requests of that method never get an answer (until the proxy stops).
+  void stall_next(const std::string& method, int times = 1);
 
  private:
   struct Failures {
     std::mutex mutex;
-    std::map<std::string, int> pending;
+    std::map<std::string, std::deque<int>> pending;  ///< statuses in order; 0 stalls
   };
   std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
   HttpStub stub_;

@@ -1,0 +1,89 @@
+// The run loop: one pass over the configured wallets, then a wait of the interval less the
+// time the pass took.
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+#include "qel_bot/bot_core.hpp"
+#include "qel_realms/interfaces/blockchain.hpp"
+#include "support/pytext.hpp"
+
+namespace qel {
+
+void Bot::run() {
+  logger.set_threshold(debug() ? support::LogLevel::debug : support::LogLevel::info);
+  auto& clock = support::current_clock();
+  while (true) {
+    const auto start = clock.monotonic();
+    bool normal = true;
+    bool wallets_loaded = true;
+    logger.info("\n### START LOOP ###");
+    try {
+      wallets_loaded = run_pass();
+    } catch (const RuntimePaused&) {
+      logger.info("PAUSED by User");
+    } catch (const support::HttpError& error) {
+      // Outside a wallet's work a refused request is a warning, not a fault to report.
+      logger.warning("HTTPError: {}\n\tcode: {}", error.what(), error.status());
+      if (error.status() == 429) {
+        logger.info("EXTRA {}s delay due to 429 error...", static_cast<int>(kRateLimitWait));
+        (void)_wait(kRateLimitWait);
+      } else {
+        normal = false;
+      }
+    } catch (const std::exception& error) {
+      _report(error);
+      normal = false;
+    }
+    const double took = std::chrono::duration<double>(clock.monotonic() - start).count();
+    const double wait = std::max(0.0, interval_seconds(normal) - took);
+    logger.info("### END LOOP ### sleeping={}", support::py::repr(support::py::round(wait, 3)));
+    (void)_wait(wait);
+    if (!wallets_loaded || stop_requested()) return;
+  }
+}
+
+bool Bot::run_pass() {
+  Blockchain::nodes().update_rpc_selections();
+  _load_config();
+  _load_gas_settings();
+  _load_wallets();
+  if (wallets.empty()) return false;
+  _run_loop_setup();
+  for (const auto& address : get_wallet_addresses()) {
+    if (stop_requested()) break;
+    logger.info("\n=== START INNER WALLET LOOP ===");
+    logger.info("User Address: {}", address);
+    WalletEntry* entry = wallets.find(address);
+    if (entry == nullptr) {
+      throw support::KeyError(fmt::format(
+          "Wallet {} of the configuration is not loaded from the account file", address));
+    }
+    for (const Chain chain : Chain::all()) {
+      update_gas_for_chain(entry->chain_data.at(chain), /*force=*/true, /*log=*/true);
+    }
+    _init_per_wallet_loop(address);
+    try {
+      _run_per_wallet_loop(address);
+    } catch (const std::exception& error) {
+      _report(error);
+    }
+    logger.info("=== END INNER WALLET LOOP ===");
+  }
+  _save_config();
+  return true;
+}
+
+double Bot::interval_seconds(bool normal) const {
+  if (!normal) return kErrorInterval;
+  try {
+    return root_config.get_sleep_seconds();
+  } catch (const std::exception&) {
+    return kErrorInterval;  // the loaders refuse such a tree; a hook may have changed it
+  }
+}
+
+}  // namespace qel
