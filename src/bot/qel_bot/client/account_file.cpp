@@ -1,0 +1,163 @@
+#include "qel_bot/client/account_file.hpp"
+
+#include <fmt/core.h>
+
+#include <nlohmann/json.hpp>
+
+#include "eth/address.hpp"
+#include "qel_ambrel/utils.hpp"
+#include "support/errors.hpp"
+#include "support/json.hpp"
+#include "support/pytext.hpp"
+
+namespace qel::client {
+namespace {
+
+// "0x" and 40 hex digits, in any letter case.
+bool is_address_text(std::string_view text) {
+  try {
+    (void)eth::Address::parse(text);
+    return true;
+  } catch (const support::ValueError&) {
+    return false;
+  }
+}
+
+using Json = nlohmann::ordered_json;
+
+// Overwrites the texts of the parsed file when the reading ends: they may be plain keys.
+struct WipeTextsOnExit {
+  Json& tree;
+  ~WipeTextsOnExit() { wipe(tree); }
+  static void wipe(Json& value) noexcept {
+    if (value.is_string()) {
+      auto& text = value.get_ref<std::string&>();
+      support::secure_wipe(text.data(), text.size());
+    } else if (value.is_object() || value.is_array()) {
+      for (auto& member : value) wipe(member);
+    }
+  }
+};
+
+std::string_view strip(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// A text that is no valid key counts as a key of another address.
+bool is_key_of(const std::string& address, const support::Secret& key) {
+  try {
+    return Utils::validate_wallet(address, key);
+  } catch (const support::ValueError&) {
+    return false;
+  }
+}
+
+void check_address(const std::filesystem::path& path, std::size_t position,
+                   const std::string& address) {
+  // The text is not repeated when it is no address: it may be a key in the wrong place.
+  if (!is_address_text(address)) {
+    throw support::ValueError(fmt::format(
+        "Entry {} of \"wallets\" in the account file {}: the wallet address is not 0x and 40 "
+        "hexadecimal digits",
+        position, path.string()));
+  }
+  if (!eth::Address::is_checksummed(address)) {
+    throw support::ValueError(fmt::format(
+        "Entry {} of \"wallets\" in the account file {}: write the wallet address in its "
+        "checksum form, {}",
+        position, path.string(), eth::Address::parse(address).checksum()));
+  }
+}
+
+class KeyFinder {
+ public:
+  KeyFinder(const support::fernet::Cipher& cipher, support::Console& console,
+            const support::Logger& logger)
+      : cipher_(cipher), console_(console), logger_(logger) {}
+
+  // The key of the address from the file's value, or from the console; `fresh` is set when
+  // it did not come sealed.
+  support::Secret find(const std::string& address, const support::Secret& value, bool& fresh) {
+    if (is_key_of(address, value)) {
+      logger_.info("Private Key for Wallet Address {} found, encrypting for safety", address);
+      fresh = true;
+      return value;
+    }
+    if (auto opened = unseal(value); opened && is_key_of(address, *opened)) return *opened;
+    logger_.info("Enter Private key for Wallet Address {}", address);
+    for (;;) {
+      const support::Secret typed = console_.read_password("Private key: ");
+      support::Secret key(strip(typed.reveal()));
+      if (is_key_of(address, key)) {
+        logger_.info("Private key validated, encrypting for safety");
+        fresh = true;
+        return key;
+      }
+      logger_.info("Public Address and Private Key do not match, please try again");
+    }
+  }
+
+ private:
+  std::optional<support::Secret> unseal(const support::Secret& value) const {
+    try {
+      return cipher_.unseal(value.reveal());
+    } catch (const support::fernet::InvalidToken&) {
+      return std::nullopt;  // not sealed with this key, or not a token at all
+    }
+  }
+
+  const support::fernet::Cipher& cipher_;
+  support::Console& console_;
+  const support::Logger& logger_;
+};
+
+Json parse_account_file(const std::filesystem::path& path, const support::Secret& content) {
+  try {
+    return support::parse_json(content.reveal());
+  } catch (const support::JsonTextError& error) {
+    throw support::ValueError(
+        fmt::format("The account file {} is not JSON: {}", path.string(), error.what()));
+  }
+}
+
+}  // namespace
+
+AccountKeys load_account_file(const std::filesystem::path& path,
+                              const support::fernet::Cipher& cipher, support::Console& console,
+                              const support::Logger& logger, const WriteFunction& write) {
+  const auto content = read_file(path);
+  if (!content) {
+    throw support::IoError(fmt::format("The account file {} does not exist", path.string()));
+  }
+  Json tree = parse_account_file(path, *content);
+  const WipeTextsOnExit wipe{tree};
+  if (!tree.is_object() || !tree.contains("wallets") || !tree["wallets"].is_object()) {
+    throw support::ValueError(
+        fmt::format("The account file {} holds no \"wallets\" object", path.string()));
+  }
+
+  KeyFinder finder(cipher, console, logger);
+  AccountKeys keys;
+  Json sealed = Json::object();
+  std::size_t position = 0;
+  for (auto& [address, value] : tree["wallets"].items()) {
+    check_address(path, ++position, address);
+    if (!value.is_string()) {
+      throw support::ValueError(fmt::format(
+          "The key of wallet {} in the account file {} is not a text", address, path.string()));
+    }
+    const support::Secret given(value.get_ref<const std::string&>());
+    support::Secret key = finder.find(address, given, keys.rewritten);
+    sealed[address] = cipher.seal(key);
+    keys.wallets.push_back(AccountWallet{address, std::move(key)});
+  }
+  if (keys.rewritten) {
+    const Json file{{"wallets", std::move(sealed)}};
+    replace_file_atomically(path, support::py::dumps(file, {.indent = 2}), write);
+  }
+  return keys;
+}
+
+}  // namespace qel::client
