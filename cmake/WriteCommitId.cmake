@@ -16,8 +16,11 @@ else()
   endif()
 endif()
 if(NOT id MATCHES "^[0-9a-f]+$")
-  message(FATAL_ERROR "No commit id for the client's version (${git_error}); build from a git "
-                      "checkout or configure with -DPELK_COMMIT_ID=<40 lowercase hex digits>")
+  # A build outside a checkout (or where git refuses the folder) still builds and tests; its
+  # version names no commit, which the service can tell apart.
+  message(WARNING "No commit id for the client's version (${git_error}); using 40 zeros. Build "
+                  "from a git checkout or configure with -DPELK_COMMIT_ID=<40 lowercase hex digits>")
+  set(id "0000000000000000000000000000000000000000")
 endif()
 string(LENGTH "${id}" id_length)
 if(NOT id_length EQUAL 40)
