@@ -58,10 +58,6 @@ std::string ContractAddress::of(const RealmObject& building) const {
   return RealmAddresses::of(building.chain().abbreviation())->contract(entry_);
 }
 
-const RealmAlchemist& Realm::alchemist() const {
-  throw support::RuntimeError("alchemist: not implemented");
-}
-
 double Realm::get_gas_balance(std::string_view user_address) const {
   return UserInterface::get_gas(chain(), user_address);
 }

@@ -127,9 +127,6 @@ class RealmBuilding : public RealmObject {
   ContractAddress address_;
 };
 
-/// No realm has an alchemist.
-class RealmAlchemist {};
-
 /// The facade of one realm. Holds no mutable state, so every thread may share it.
 class Realm {
  public:
@@ -142,8 +139,6 @@ class Realm {
   [[nodiscard]] Chain chain() const { return info().get_chain(); }
   [[nodiscard]] Token currency_token() const { return info().get_currency_token(); }
   [[nodiscard]] std::optional<Token> gas_token() const { return info().get_gas_token(); }
-  /// Never given: a RuntimeError "alchemist: not implemented".
-  [[nodiscard]] const RealmAlchemist& alchemist() const;
 
   /// The wallet's native balance on the realm's chain in whole coins.
   [[nodiscard]] double get_gas_balance(std::string_view user_address) const;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/realm_vendor.hpp"
 #include "support/log.hpp"
 
 namespace qel {
@@ -32,21 +31,6 @@ BazaarPrices RealmBazaar::get_prices() const {
     support::err_line(fmt::format("Bazaar prices unavailable: {}", error.what()));
     return {};
   }
-}
-
-std::optional<TradeReceipt> RealmBazaar::sell_for_jewel(const ChainData& /*chain_data*/, Token item,
-                                                        double /*quantity*/) const {
-  // The contracts are looked up so that a realm without them says so; no order is placed.
-  (void)realm_contract(info(), item);
-  (void)realm_contract(info(), Token::Jewel);
-  return std::nullopt;
-}
-
-bool RealmBazaar::buy_with_jewel(const ChainData& /*chain_data*/, Token item, double /*quantity*/,
-                                 double /*max_price*/) const {
-  (void)realm_contract(info(), item);
-  (void)realm_contract(info(), Token::Jewel);
-  return false;
 }
 
 }  // namespace qel

@@ -70,11 +70,7 @@ TEST(RealmInfoLookUps, LabelsSwapAndAddressesMatchExactly) {
   EXPECT_EQ(serendale.get_gas_token(), Token::WKlay);
 }
 
-TEST(RealmFacade, TheAlchemistAndOrphanBuildingsFail) {
-  const auto table = RealmAddresses::parse(R"({"realm": "CV"})", "CV", "cv pack");
-  const test::BuildingRealm realm(Chain::QelChain, {kCvTable.begin(), kCvTable.end()}, table);
-  EXPECT_THROW((void)realm.alchemist(), support::RuntimeError);
-
+TEST(RealmFacade, OrphanBuildingsFail) {
   struct Orphan final : qel::RealmObject {
     std::string address() const override { return ""; }
   };

@@ -49,12 +49,11 @@ std::string revert_reason(std::string text) {
 }
 
 /// The hunt id of the first start event the hunt contract itself emitted.
-HuntStart hunt_of_receipt(const ChainData& context, const TxReceipt& receipt,
-                          const eth::Address& contract) {
+HuntStart hunt_of_receipt(const TxReceipt& receipt, const eth::Address& contract) {
   if (!receipt.succeeded()) {
     return {0, "Hunt start transaction was mined but failed"};
   }
-  const EventLogs events = Blockchain::get_events(context, receipt, hunt_abi(), {"HuntStarted"});
+  const EventLogs events = Blockchain::get_events(receipt, hunt_abi(), {"HuntStarted"});
   for (const DecodedLog& log : events.at("HuntStarted")) {
     if (log.address == contract) {
       return {log.args["hunt"]["id"].as_uint(), ""};
@@ -158,7 +157,7 @@ HuntStart HuntInterface::start_hunt_with_items(const ChainData& chain_data, cons
         chain_data, contract_address, hunt_abi(), "startHuntWithItems",
         {Value(static_cast<unsigned>(hunt)), id_list(hero_ids), Value(std::move(slots))},
         [&](const Contract&, const TxReceipt& receipt) {
-          return hunt_of_receipt(chain_data, receipt, contract);
+          return hunt_of_receipt(receipt, contract);
         },
         kHuntGasMultiplier);
     if (!result) {
