@@ -26,6 +26,7 @@ std::pair<std::optional<double>, std::optional<double>> RealmBazaar::get_item_pr
 
 BazaarPrices RealmBazaar::get_prices() const {
   try {
+    info().require_token_table();
     return BazaarInterface::get_prices(address(), chain(), info().get_token_contracts());
   } catch (const std::exception& error) {
     support::err_line(fmt::format("Bazaar prices unavailable: {}", error.what()));

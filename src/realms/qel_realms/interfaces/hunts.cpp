@@ -1,6 +1,7 @@
 #include "qel_realms/interfaces/hunts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -140,12 +141,16 @@ HuntStart HuntInterface::start_hunt_with_items(const ChainData& chain_data, cons
                                                const std::vector<eth::uint256>& hero_ids,
                                                const PotionAmounts& potions) {
   const std::array<std::uint16_t, 9> amounts = potion_amounts(potions);
+  // Every potion is looked up before anything is sent: a gap in the data stops the start.
+  std::array<TokenContractPtr, amounts.size()> tokens;
+  for (std::size_t slot = 0; slot < amounts.size(); ++slot) {
+    if (amounts[slot] != 0) tokens[slot] = realm.get_contract_by_token_label(kPotionSlots[slot]);
+  }
   for (std::size_t slot = 0; slot < amounts.size(); ++slot) {
     if (amounts[slot] == 0) continue;
     const std::string_view label = kPotionSlots[slot];
-    const TokenContractPtr token = realm.get_contract_by_token_label(label);
     // The hunt contract pulls the potions, so it is the spender.
-    UserInterface::require_allowance(chain_data, token.get(), contract_address,
+    UserInterface::require_allowance(chain_data, tokens[slot].get(), contract_address,
                                      Quantity(eth::uint256(amounts[slot])),
                                      fmt::format("Failed to ensure {} allowance!", label));
   }

@@ -43,7 +43,8 @@ class Trading : public test::TradingTest {
               {{Token::WJewel, wjewel},
                {Token::Crystal, crystal},
                {Token::Gold, gold},
-               {Token::GaiasTears, tears}}) {
+               {Token::GaiasTears, tears},
+               {Token::ShvasRune, ""}}) {
     vendor = deploy_double("TestVendor", gold);
     bazaar = deploy_double("TestBazaar");
     // Tears: sold at 2.5 Gold, bought at 1.2 Gold; a rune nobody trades; an item of no token.
