@@ -39,7 +39,7 @@ contract AirDrop {
 }
 
 /// The garden: per pool and user the seven-field record of a liquidity staking contract; tests
-/// set the staked amount directly.
+/// set the staked amount directly, and may make one pool refuse to report.
 contract LpStaking {
     struct UserInfo {
         uint256 amount;
@@ -51,10 +51,26 @@ contract LpStaking {
         uint256 lastDepositBlock;
     }
 
-    mapping(uint256 => mapping(address => UserInfo)) public userInfo;
+    mapping(uint256 => mapping(address => UserInfo)) private stakes;
+    mapping(uint256 => bool) public refuses;
 
     function setStake(uint256 _pid, address _user, uint256 amount) external {
-        userInfo[_pid][_user] = UserInfo(amount, 1, 2, 3, block.number, 5, block.number);
+        stakes[_pid][_user] = UserInfo(amount, 1, 2, 3, block.number, 5, block.number);
+    }
+
+    function setRefuses(uint256 _pid, bool on) external {
+        refuses[_pid] = on;
+    }
+
+    function userInfo(uint256 _pid, address _user)
+        external
+        view
+        returns (uint256, uint256, uint256, uint256, uint256, uint256, uint256)
+    {
+        require(!refuses[_pid], "pool closed");
+        UserInfo memory info = stakes[_pid][_user];
+        return (info.amount, info.rewardDebt, info.rewardDebtAtBlock, info.lastWithdrawBlock,
+            info.firstDepositBlock, info.blockdelta, info.lastDepositBlock);
     }
 }
 

@@ -129,8 +129,8 @@ contract TestPair {
     }
 }
 
-/// The vendor: buys items at their player price and sells them at their current price, both
-/// in Gold from and to its own balance.
+/// The vendor: buys items at their player price, paid from its own Gold, and sells them at
+/// their current price, taking the buyer's Gold as a vendor does (the buyer must allow it).
 contract TestVendor {
     struct TradeItem {
         uint256 id;
@@ -174,8 +174,10 @@ contract TestVendor {
 
     function buyItem(address _itemAddress, uint256 _quantity, uint256 _maxPrice) external {
         TradeItem storage entry = _find(_itemAddress);
-        require(entry.currentPrice * _quantity <= _maxPrice, "price above maximum");
+        uint256 cost = entry.currentPrice * _quantity;
+        require(cost <= _maxPrice, "price above maximum");
         lastMaxPrice = _maxPrice;
+        require(ITradedToken(gold).transferFrom(msg.sender, address(this), cost), "no gold");
         ITradedToken(_itemAddress).transfer(msg.sender, _quantity);
     }
 

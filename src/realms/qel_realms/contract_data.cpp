@@ -169,12 +169,17 @@ std::shared_ptr<const RealmAddresses> RealmAddresses::of(std::string_view realm)
   return cache.get(code, [&] { return load(file_of(code), code); });
 }
 
+void raise_missing_entry(std::string_view kind, std::string_view name, std::string_view realm,
+                         std::string_view source) {
+  throw support::KeyError(
+      fmt::format("No address of {} {} in realm {} ({})", kind, name, realm, source));
+}
+
 std::string RealmAddresses::require(const Entries& entries, std::string_view what,
                                     std::string_view name) const {
   const auto found = entries.find(name);
   if (found == entries.end()) {
-    throw support::KeyError(
-        fmt::format("No address of {} {} in realm {} ({})", what, name, realm_, source_));
+    raise_missing_entry(what, name, realm_, source_);
   }
   return found->second;
 }

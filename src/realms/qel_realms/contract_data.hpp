@@ -21,6 +21,11 @@ inline constexpr std::array<std::string_view, 22> kRealmContractNames = {
     "Summoner",    "ItemConsumer", "WholesaleRaffles", "RaffleTicket", "Pets",       "PetAuction",
     "PowerUps",    "Garden",       "QuestCoreV3",      "HeroAuction"};
 
+/// The one error for an entry a realm's data does not supply, whatever its kind ("token",
+/// "contract", "garden pool"): a KeyError "No address of <kind> <name> in realm <code> (<file>)".
+[[noreturn]] void raise_missing_entry(std::string_view kind, std::string_view name,
+                                      std::string_view realm, std::string_view source);
+
 /// The contracts of one realm, read from "realms/<code>.json" in the data folder. Each entry
 /// is either supplied (an address, or "" for a contract the realm does not have) or absent;
 /// asking for an absent one is an error naming it, the realm and the file.

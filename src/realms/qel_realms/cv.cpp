@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "eth/address.hpp"
 #include "eth/uint256.hpp"
+#include "qel_realms/balance_reply.hpp"
 #include "qel_realms/realm_items.hpp"
+#include "support/errors.hpp"
 #include "support/http.hpp"
 #include "support/json.hpp"
 #include "support/settings.hpp"
@@ -17,14 +19,20 @@ namespace qel {
 namespace {
 
 constexpr std::string_view kExplorerPath = "/v2/network/mainnet/evm/53935/etherscan/api";
+constexpr std::string_view kService = "routescan";
+// Token decimals are a uint8 on chain.
+constexpr unsigned kMaxDecimals = 255;
 
 // The explorer gives a raw whole number and the token's decimals.
-double explorer_quantity(const nlohmann::json& entry) {
-  const std::string raw = entry.at("TokenQuantity").get<std::string>();
-  const auto divisor = entry.at("TokenDivisor");
-  const int decimals =
-      divisor.is_string() ? std::stoi(divisor.get<std::string>()) : divisor.get<int>();
-  return Quantity(eth::uint256_from_decimal(raw)).to_double() / std::pow(10.0, decimals);
+double explorer_quantity(const ReplyField& entry) {
+  const eth::uint256 raw = entry.member("TokenQuantity").whole_number();
+  const ReplyField divisor = entry.member("TokenDivisor");
+  const eth::uint256 decimals = divisor.whole_number();
+  if (decimals > kMaxDecimals) {
+    throw support::ValueError(
+        fmt::format("{} reply: field \"{}\" is above {}", kService, divisor.path(), kMaxDecimals));
+  }
+  return Quantity(raw).to_double() / std::pow(10.0, decimals.convert_to<double>());
 }
 
 // The explorer's token list of the wallet.
@@ -33,13 +41,14 @@ void read_explorer_balances(const std::string& wallet, const BalanceSink& add) {
   const std::string url = support::http::with_query(
       settings.text("balance_services.routescan.base_url") + std::string(kExplorerPath),
       {{"module", "account"}, {"action", "addresstokenbalance"}, {"address", wallet}});
-  const auto reply = support::http::get(url, support::http::RequestOptions{}.with_timeout(
-                                                 settings.timeout(support::Service::balance)));
-  const auto body = support::parse_plain_json(reply.body);
-  for (const auto& entry : body.at("result")) {
-    const std::string address =
-        eth::Address::parse(entry.at("TokenAddress").get<std::string>()).checksum();
-    add(entry.at("TokenSymbol").get<std::string>(), address, explorer_quantity(entry));
+  const auto reply =
+      support::http::get(url, support::http::RequestOptions{}
+                                  .with_timeout(settings.timeout(support::Service::balance))
+                                  .with_max_body(kMaxBalanceReplyBytes));
+  const auto body = balance_reply_json(kService, reply);
+  for (const ReplyField& entry : ReplyField(kService, body).member("result").elements()) {
+    add(entry.member("TokenSymbol").text(), entry.member("TokenAddress").address(),
+        explorer_quantity(entry));
   }
 }
 

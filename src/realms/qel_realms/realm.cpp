@@ -11,10 +11,14 @@ namespace qel {
 
 RealmInfo::RealmInfo(const RealmFacts& facts, std::span<const Token> members,
                      const RealmAddresses& addresses)
-    : facts_(facts) {
+    : facts_(facts), realm_code_(addresses.realm()), source_(addresses.source()) {
   for (const Token member : members) {
     const auto address = addresses.find_token(member);
-    if (!address || address->empty()) {
+    if (!address) {
+      unsupplied_.push_back(member);
+      continue;
+    }
+    if (address->empty()) {
       continue;
     }
     auto contract =
@@ -32,8 +36,32 @@ TokenContractPtr RealmInfo::get_contract_by_token_address(std::string_view addre
 
 TokenContractPtr RealmInfo::get_contract_by_token_label(std::string_view label) const {
   const auto& [read, read_as] = facts_.label_swap;
-  const auto found = by_label_.find(label == read.label() ? read_as.label() : std::string(label));
-  return found == by_label_.end() ? nullptr : found->second;
+  const std::string wanted = label == read.label() ? read_as.label() : std::string(label);
+  const auto found = by_label_.find(wanted);
+  if (found != by_label_.end()) {
+    return found->second;
+  }
+  for (const Token member : unsupplied_) {
+    if (member.label() == wanted) {
+      raise_missing_entry("token", member.name(), realm_code_, source_);
+    }
+  }
+  return nullptr;
+}
+
+const TokenContract& RealmInfo::require_contract(Token token) const {
+  const TokenContractPtr contract = get_contract_by_token_label(token.label());
+  if (!contract) {
+    throw support::KeyError(
+        fmt::format("No {} token contract in realm {}", token.name(), get_full_name()));
+  }
+  return *contract;
+}
+
+void RealmInfo::require_token_table() const {
+  if (!unsupplied_.empty()) {
+    raise_missing_entry("token", unsupplied_.front().name(), realm_code_, source_);
+  }
 }
 
 std::optional<Token> RealmInfo::get_token_by_contract_address(std::string_view address) const {
@@ -56,10 +84,6 @@ std::string ContractAddress::of(const RealmObject& building) const {
     return *address_;
   }
   return RealmAddresses::of(building.chain().abbreviation())->contract(entry_);
-}
-
-const RealmAlchemist& Realm::alchemist() const {
-  throw support::RuntimeError("alchemist: not implemented");
 }
 
 double Realm::get_gas_balance(std::string_view user_address) const {
@@ -90,6 +114,7 @@ InventoryMap basic_inventory(const std::map<std::string, eth::uint256, std::less
 }
 
 InventoryMap Realm::get_user_inventory_basic(std::string_view user_address) const {
+  info().require_token_table();
   const auto& contracts = info().get_token_contracts();
   if (contracts.empty()) {
     return {};
@@ -104,6 +129,7 @@ InventoryMap Realm::get_user_inventory_basic(std::string_view user_address) cons
 }
 
 InventoryMap Realm::get_token_supply() const {
+  info().require_token_table();
   const auto& contracts = info().get_token_contracts();
   if (contracts.empty()) {
     return {};
@@ -111,25 +137,16 @@ InventoryMap Realm::get_token_supply() const {
   return UserInterface::get_total_supply(contracts, chain());
 }
 
-const TokenContract& Realm::contract_for(Token token) const {
-  const TokenContractPtr contract = info().get_contract_by_token_label(token.label());
-  if (!contract) {
-    throw support::KeyError(
-        fmt::format("No {} token contract in realm {}", token.name(), info().get_full_name()));
-  }
-  return *contract;
-}
-
 std::optional<eth::Receipt> Realm::transfer_item(Token item_token, const Quantity& amount,
                                                  const ChainData& chain_data,
                                                  std::string_view to_user_address) const {
-  return UserInterface::transfer_item(contract_for(item_token), amount, chain_data,
+  return UserInterface::transfer_item(info().require_contract(item_token), amount, chain_data,
                                       to_user_address);
 }
 
 std::optional<eth::Receipt> Realm::burn_item(Token item_token, const Quantity& amount,
                                              const ChainData& chain_data) const {
-  return UserInterface::burn_item(contract_for(item_token), amount, chain_data);
+  return UserInterface::burn_item(info().require_contract(item_token), amount, chain_data);
 }
 
 }  // namespace qel

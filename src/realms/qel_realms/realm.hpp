@@ -33,8 +33,9 @@ struct RealmFacts {
 };
 
 /// A realm's constant facts and its token-contract table, built once from the members of its
-/// table (in table order) and its contract data; members whose address the data gives as ""
-/// (no contract in this realm) or does not supply are left out of every look-up.
+/// table (in table order) and its contract data. Members whose address the data gives as ""
+/// (no contract in this realm) are left out of every look-up; members it does not supply at all
+/// are unknown, and a step that needs one stops with the data's missing-entry error.
 class RealmInfo {
  public:
   /// `members`: the realm's table in order; `addresses`: the realm's contract data.
@@ -55,8 +56,14 @@ class RealmInfo {
 
   /// The entry whose address equals the text exactly (checksum form), or null.
   [[nodiscard]] TokenContractPtr get_contract_by_token_address(std::string_view address) const;
-  /// The entry whose token label equals the text, after the realm's label swap, or null.
+  /// The entry whose token label equals the text, after the realm's label swap; null when the
+  /// label names no member or one without a contract here; a KeyError naming the token, the
+  /// realm and the data file when it names a member the data does not supply.
   [[nodiscard]] TokenContractPtr get_contract_by_token_label(std::string_view label) const;
+  /// The entry of the token by its label, for a step that cannot go on without it: a KeyError
+  /// "No <token> token contract in realm <name>" when the realm has none, the missing-entry
+  /// KeyError when the data does not supply it.
+  [[nodiscard]] const TokenContract& require_contract(Token token) const;
   /// The catalog member of the entry found by address, or none.
   [[nodiscard]] std::optional<Token> get_token_by_contract_address(std::string_view address) const;
   /// The entries with an address, in table order.
@@ -64,8 +71,18 @@ class RealmInfo {
     return contracts_;
   }
 
+  /// The members whose address the data does not supply, in table order.
+  [[nodiscard]] const std::vector<Token>& unsupplied_tokens() const noexcept { return unsupplied_; }
+  /// For steps that read the whole table (inventories, supplies, price lists), so that a gap
+  /// in the data is never taken for "none held": the missing-entry KeyError naming the first
+  /// member the data does not supply, if any.
+  void require_token_table() const;
+
  private:
   RealmFacts facts_;
+  std::string realm_code_;
+  std::string source_;
+  std::vector<Token> unsupplied_;
   std::vector<TokenContractPtr> contracts_;
   std::unordered_map<std::string, TokenContractPtr> by_address_;
   std::unordered_map<std::string, TokenContractPtr> by_label_;
@@ -127,9 +144,6 @@ class RealmBuilding : public RealmObject {
   ContractAddress address_;
 };
 
-/// No realm has an alchemist.
-class RealmAlchemist {};
-
 /// The facade of one realm. Holds no mutable state, so every thread may share it.
 class Realm {
  public:
@@ -142,8 +156,6 @@ class Realm {
   [[nodiscard]] Chain chain() const { return info().get_chain(); }
   [[nodiscard]] Token currency_token() const { return info().get_currency_token(); }
   [[nodiscard]] std::optional<Token> gas_token() const { return info().get_gas_token(); }
-  /// Never given: a RuntimeError "alchemist: not implemented".
-  [[nodiscard]] const RealmAlchemist& alchemist() const;
 
   /// The wallet's native balance on the realm's chain in whole coins.
   [[nodiscard]] double get_gas_balance(std::string_view user_address) const;
@@ -157,22 +169,21 @@ class Realm {
     return get_user_inventory_basic(user_address);
   }
   /// The wallet's balances of the realm's token contracts (one batched read) plus its native
-  /// coin under the gas token.
+  /// coin under the gas token; the missing-entry KeyError when the data lacks a table member.
   [[nodiscard]] InventoryMap get_user_inventory_basic(std::string_view user_address) const;
-  /// The total supply of every token contract of the realm, in one batched read.
+  /// The total supply of every token contract of the realm, in one batched read; the
+  /// missing-entry KeyError when the data lacks a table member.
   [[nodiscard]] InventoryMap get_token_supply() const;
 
   /// Transfers `amount` whole tokens to the address; a KeyError naming the token and realm
-  /// when the realm has no contract for it. None when the receipt did not come in time.
+  /// when it has no contract there (RealmInfo::require_contract). None when the receipt did
+  /// not come in time.
   std::optional<eth::Receipt> transfer_item(Token item_token, const Quantity& amount,
                                             const ChainData& chain_data,
                                             std::string_view to_user_address) const;
   /// Burns `amount` whole tokens of the wallet, looked up as for transfer_item.
   std::optional<eth::Receipt> burn_item(Token item_token, const Quantity& amount,
                                         const ChainData& chain_data) const;
-
- private:
-  [[nodiscard]] const TokenContract& contract_for(Token token) const;
 };
 
 /// The basic inventory from raw balances by token label and the wallet's native balance:

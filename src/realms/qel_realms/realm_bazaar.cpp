@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/realm_vendor.hpp"
 #include "support/log.hpp"
 
 namespace qel {
@@ -27,26 +26,12 @@ std::pair<std::optional<double>, std::optional<double>> RealmBazaar::get_item_pr
 
 BazaarPrices RealmBazaar::get_prices() const {
   try {
+    info().require_token_table();
     return BazaarInterface::get_prices(address(), chain(), info().get_token_contracts());
   } catch (const std::exception& error) {
     support::err_line(fmt::format("Bazaar prices unavailable: {}", error.what()));
     return {};
   }
-}
-
-std::optional<TradeReceipt> RealmBazaar::sell_for_jewel(const ChainData& /*chain_data*/, Token item,
-                                                        double /*quantity*/) const {
-  // The contracts are looked up so that a realm without them says so; no order is placed.
-  (void)realm_contract(info(), item);
-  (void)realm_contract(info(), Token::Jewel);
-  return std::nullopt;
-}
-
-bool RealmBazaar::buy_with_jewel(const ChainData& /*chain_data*/, Token item, double /*quantity*/,
-                                 double /*max_price*/) const {
-  (void)realm_contract(info(), item);
-  (void)realm_contract(info(), Token::Jewel);
-  return false;
 }
 
 }  // namespace qel

@@ -22,15 +22,9 @@ class RealmBazaar : public RealmBuilding {
   /// (price to buy one, price to sell one).
   [[nodiscard]] std::pair<std::optional<double>, std::optional<double>> get_item_prices(
       Token item) const;
-  /// Best prices of all the realm's tokens; empty on any error.
+  /// Best prices of all the realm's tokens; empty on any error, a token table the data does
+  /// not supply whole among them.
   [[nodiscard]] BazaarPrices get_prices() const;
-
-  /// No trade is made on the bazaar: gives none.
-  std::optional<TradeReceipt> sell_for_jewel(const ChainData& chain_data, Token item,
-                                             double quantity) const;
-  /// No trade is made on the bazaar: gives false.
-  bool buy_with_jewel(const ChainData& chain_data, Token item, double quantity,
-                      double max_price) const;
 };
 
 }  // namespace qel

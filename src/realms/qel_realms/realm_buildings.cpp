@@ -1,14 +1,16 @@
 #include "qel_realms/realm_buildings.hpp"
 
-#include <iostream>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "eth/address.hpp"
 #include "qel_ambrel/utils.hpp"
 #include "qel_realms/contract_data.hpp"
+#include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "support/errors.hpp"
+#include "support/log.hpp"
 #include "support/pytext.hpp"
 
 namespace qel {
@@ -41,9 +43,16 @@ std::string GameRealm::garden_address() const {
   return RealmAddresses::of(abbreviation())->contract("Garden");
 }
 
+void GameRealm::require_garden_pools() const {
+  for (const GardenPool& pool : garden_pools_of(abbreviation())) {
+    (void)pool.contract_address();
+  }
+}
+
 InventoryMap GameRealm::get_garden_deposits(std::string_view user_address) const {
-  return deposits_inventory(
-      UserInterface::get_garden_deposits(chain(), garden_address(), user_address));
+  const std::string garden = garden_address();
+  require_garden_pools();
+  return deposits_inventory(UserInterface::get_garden_deposits(chain(), garden, user_address));
 }
 
 InventoryMap GameRealm::deposits_inventory(
@@ -55,23 +64,53 @@ InventoryMap GameRealm::deposits_inventory(
   return inventory;
 }
 
+namespace {
+
+/// Keeps a submitted task from outliving the scope: on the way out, whichever way that is, the
+/// task is cancelled when it has not started, else waited for.
+template <class R>
+class SettledOnExit {
+ public:
+  explicit SettledOnExit(TaskFuture<R> task) noexcept : task_(std::move(task)) {}
+  SettledOnExit(const SettledOnExit&) = delete;
+  SettledOnExit& operator=(const SettledOnExit&) = delete;
+  ~SettledOnExit() {
+    if (!task_.cancel()) task_.wait();
+  }
+
+ private:
+  TaskFuture<R> task_;  // shares the task with the submitter's future
+};
+
+}  // namespace
+
 InventoryMap GameRealm::get_user_inventory_detailed(std::string_view user_address) const {
   // Checked first: the wallet goes into the balance service's request.
   const std::string wallet = eth::Address::parse(user_address).checksum();
-  // The task gets values only: it may outlive this call when the service read fails.
-  auto garden = Utils::submit_background_task(
+  // Every entry of the data that the inventory reads, before anything is asked: a gap in the
+  // data is an error, never a smaller inventory.
+  info().require_token_table();
+  const std::string garden = garden_address();
+  require_garden_pools();
+  const auto deposits = Utils::submit_background_task(
       "get_garden_deposits", fmt::format("Call: get_garden_deposits('{}')", wallet),
-      [chain = chain(), garden = garden_address(), wallet] {
+      [chain = chain(), garden, wallet] {
         return UserInterface::get_garden_deposits(chain, garden, wallet);
       });
+  // The task reads this thread's settings and data folder, which may end with this call.
+  const SettledOnExit settled(deposits);
   InventoryMap inventory;
   read_balances_(wallet, [&](std::string_view symbol, const std::string& address, double quantity) {
     add_service_entry(inventory, symbol, address, quantity);
   });
   if (const auto gas = gas_token()) {
-    inventory.set(gas->info_ptr(), Quantity(get_gas_balance(wallet)));
+    // The wrapped coin's own token balance stays; the native coin is added to it.
+    const TokenInfoPtr& key = gas->info_ptr();
+    const Quantity native(get_gas_balance(wallet));
+    const Quantity* held = inventory.find(key);
+    inventory.set(key, held ? add_quantities(*held, native) : native);
   }
-  for (const auto& [pool, amount] : deposits_inventory(garden.get())) {
+  for (const auto& [pool, amount] : deposits_inventory(deposits.get())) {
     inventory.set(pool, amount);
   }
   return inventory;
@@ -84,8 +123,8 @@ void GameRealm::add_service_entry(InventoryMap& inventory, std::string_view symb
   } else if (symbol == "JEWEL-LP") {
     inventory.set(to_token_info(address), Quantity(quantity));
   } else {
-    std::cout << "Unknown " << abbreviation() << " Token: " << symbol << ": " << address << ' '
-              << support::py::repr(quantity) << std::endl;
+    support::out_line(fmt::format("Unknown {} Token: {}: {} {}", abbreviation(), symbol, address,
+                                  support::py::repr(quantity)));
   }
 }
 

@@ -98,12 +98,15 @@ class GameRealm : public Realm {
   [[nodiscard]] std::string garden_address() const;
 
   /// The wallet's detailed inventory: the garden read runs on the shared task pool while the
-  /// realm's balance service is read (see add_service_entry); the native balance then replaces
-  /// any entry of the gas token, and the garden's pools are added last.
+  /// realm's balance service is read (see add_service_entry); the native balance is then added
+  /// to the gas token's entry, and the garden's pools come last. The data must supply the whole
+  /// token table, the garden and its pools (else the missing-entry KeyError, before anything is
+  /// asked); the garden task never outlives the call.
   [[nodiscard]] InventoryMap get_user_inventory_detailed(std::string_view user_address) const final;
 
   /// Each garden pool holding a stake of the wallet, as a new pool description, with the
-  /// stake in whole pool tokens.
+  /// stake in whole pool tokens. The data must supply the garden and every pool of it (else
+  /// the missing-entry KeyError, before anything is asked).
   [[nodiscard]] InventoryMap get_garden_deposits(std::string_view user_address) const;
 
   /// A new description of the liquidity pool at the address: its sides are the realm's tokens
@@ -121,6 +124,9 @@ class GameRealm : public Realm {
   /// <symbol>: <address> <quantity>" and skips it.
   void add_service_entry(InventoryMap& inventory, std::string_view symbol,
                          const std::string& address, double quantity) const;
+
+  /// The missing-entry KeyError naming the first garden pool the data does not supply.
+  void require_garden_pools() const;
 
   /// Stores each deposit under a new pool description.
   [[nodiscard]] InventoryMap deposits_inventory(

@@ -101,10 +101,15 @@ std::optional<DuelSummary> RealmDuels::enter_ranked_match(const ChainData& chain
   // The duels contract takes the entry fees, so it is the spender.
   const std::array<std::pair<Token, double>, 2> allowances = {
       {{info().get_currency_token(), kCurrencyAllowance}, {Token::Gold, kGoldAllowance}}};
-  for (const auto& [token, amount] : allowances) {
-    const TokenContractPtr contract = info().get_contract_by_token_label(token.label());
+  // Every contract is looked up before anything is sent: a gap in the data stops the entry.
+  std::array<TokenContractPtr, allowances.size()> contracts;
+  for (std::size_t i = 0; i < allowances.size(); ++i) {
+    contracts[i] = info().get_contract_by_token_label(allowances[i].first.label());
+  }
+  for (std::size_t i = 0; i < allowances.size(); ++i) {
+    const auto& [token, amount] = allowances[i];
     UserInterface::require_allowance(
-        chain_data, contract.get(), address(), Quantity(amount),
+        chain_data, contracts[i].get(), address(), Quantity(amount),
         fmt::format("Failed to ensure {} Duels allowance!", token.name()));
   }
   const auto token_fee = get_token_fee(hero_ids.size(), fee);

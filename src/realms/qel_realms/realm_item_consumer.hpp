@@ -21,7 +21,8 @@ class RealmItemConsumer : public RealmBuilding {
       : RealmBuilding(realm, "ItemConsumer", std::move(address)) {}
 
   /// Uses one of the realm's `item` tokens on the hero; true when mined with status 1. A
-  /// KeyError naming the token and realm when the realm has no contract for it.
+  /// KeyError naming the token and realm when it has no contract there
+  /// (RealmInfo::require_contract).
   bool consume_item(Token item, const eth::uint256& hero_id, const ChainData& chain_data) const;
 };
 

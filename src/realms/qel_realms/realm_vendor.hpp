@@ -18,18 +18,16 @@ class RealmVendor : public RealmBuilding {
       : RealmBuilding(realm, "Vendor", std::move(address)) {}
 
   /// The vendor's Gold price per unit of each of the realm's tokens it trades; items whose
-  /// address names no token of the realm are left out. Empty on any error.
+  /// address names no token of the realm are left out. Empty on any error, a token table the
+  /// data does not supply whole among them.
   [[nodiscard]] std::map<Token, double> get_prices() const;
   /// Sells units of the realm's item for Gold (see VendorInterface::sell_to); a KeyError
-  /// naming the token when the realm has no contract for it or for Gold.
+  /// naming the token when it or Gold has no contract there (RealmInfo::require_contract).
   std::optional<TradeReceipt> sell_for_gold(const ChainData& chain_data, Token item,
                                             double quantity) const;
   /// Buys units of the realm's item for at most `max_price` Gold; false on any error.
   bool buy_with_gold(const ChainData& chain_data, Token item, double quantity,
                      double max_price) const;
 };
-
-/// The realm's contract of the token by label; a KeyError naming token and realm when none.
-[[nodiscard]] const TokenContract& realm_contract(const RealmInfo& info, Token token);
 
 }  // namespace qel

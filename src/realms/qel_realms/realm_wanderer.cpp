@@ -1,6 +1,8 @@
 #include "qel_realms/realm_wanderer.hpp"
 
+#include <array>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 #include <fmt/format.h>
@@ -79,9 +81,14 @@ bool RealmWanderer::start_meditation(const ChainData& context, const eth::uint25
   const Token currency = realm.get_currency_token();
   const std::pair<Token, int> fees[] = {
       {currency, 10}, {Token::ShvasRune, 5}, {Token::MokshaRune, 5}};
-  for (const auto& [token, amount] : fees) {
-    const auto contract = realm.get_contract_by_token_label(token.label());
-    require_meditation_allowance(context, contract.get(), token.name(), address(),
+  // Every contract is looked up before anything is sent: a gap in the data stops the start.
+  std::array<TokenContractPtr, std::size(fees)> contracts;
+  for (std::size_t i = 0; i < std::size(fees); ++i) {
+    contracts[i] = realm.get_contract_by_token_label(fees[i].first.label());
+  }
+  for (std::size_t i = 0; i < std::size(fees); ++i) {
+    const auto& [token, amount] = fees[i];
+    require_meditation_allowance(context, contracts[i].get(), token.name(), address(),
                                  Quantity(eth::uint256(amount)));
   }
   if (crystal_address) {

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "eth/address.hpp"
+#include "qel_realms/balance_reply.hpp"
 #include "qel_realms/realm_items.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
@@ -20,6 +20,7 @@ namespace qel {
 namespace {
 
 constexpr std::string_view kApiKeySetting = "balance_services.bitquery.api_key";
+constexpr std::string_view kService = "Bitquery";
 
 // The key goes into a request header: only the service's own key shape is sent.
 support::Secret bitquery_key() {
@@ -33,10 +34,6 @@ support::Secret bitquery_key() {
         fmt::format("Setting {} must be 32 letters and digits", kApiKeySetting));
   }
   return key;
-}
-
-double balance_value(const nlohmann::json& value) {
-  return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
 }
 
 // The service's balances of the wallet; the native coin is read from the chain instead.
@@ -53,18 +50,22 @@ void read_bitquery_balances(const std::string& wallet, const BalanceSink& add) {
       support::http::post_json(endpoint, request.dump(),
                                support::http::RequestOptions{}
                                    .with_timeout(settings.timeout(support::Service::balance))
-                                   .with_header("X-Api-Key", std::string(key.reveal())));
-  const auto body = support::parse_plain_json(reply.body);
-  const auto& balances = body.at("data").at("ethereum").at("address").at(0).at("balances");
-  for (const auto& entry : balances) {
-    const auto& currency = entry.at("currency");
-    const std::string symbol = currency.at("symbol").get<std::string>();
+                                   .with_header("X-Api-Key", std::string(key.reveal()))
+                                   .with_max_body(kMaxBalanceReplyBytes));
+  const auto body = balance_reply_json(kService, reply);
+  const ReplyField balances = ReplyField(kService, body)
+                                  .member("data")
+                                  .member("ethereum")
+                                  .member("address")
+                                  .element(0)
+                                  .member("balances");
+  for (const ReplyField& entry : balances.elements()) {
+    const ReplyField currency = entry.member("currency");
+    const std::string& symbol = currency.member("symbol").text();
     if (symbol == "KLAY") {
       continue;
     }
-    const std::string address =
-        eth::Address::parse(currency.at("address").get<std::string>()).checksum();
-    add(symbol, address, balance_value(entry.at("value")));
+    add(symbol, currency.member("address").address(), entry.member("value").number());
   }
 }
 

@@ -4,19 +4,30 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "qel_ambrel/utils.hpp"
 #include "qel_realms/cv.hpp"
+#include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/sd.hpp"
-#include "support/errors.hpp"
 #include "rig/http_stub.hpp"
-#include "support/settings.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/clock.hpp"
+#include "support/errors.hpp"
+#include "support/log.hpp"
+#include "support/settings.hpp"
 
 namespace {
 
@@ -48,6 +59,28 @@ std::string lowered(std::string text) {
   return text;
 }
 
+/// A realm's whole token table as its data gives it: the tokens named at their addresses, every
+/// other member "" (no contract in the realm).
+nlohmann::ordered_json token_table(std::span<const Token> members,
+                                   const std::map<Token, std::string>& addresses) {
+  nlohmann::ordered_json tokens = nlohmann::ordered_json::object();
+  for (const Token member : members) {
+    const auto found = addresses.find(member);
+    tokens[std::string(member.name())] = found == addresses.end() ? "" : found->second;
+  }
+  return tokens;
+}
+
+/// Every garden pool of the realm: the one named at its address, the others "".
+nlohmann::ordered_json pool_table(std::string_view realm, std::string_view pool,
+                                  const std::string& address) {
+  nlohmann::ordered_json pools = nlohmann::ordered_json::object();
+  for (const qel::GardenPool& member : qel::garden_pools_of(realm)) {
+    pools[std::string(member.name())] = member.name() == pool ? address : "";
+  }
+  return pools;
+}
+
 /// Both realms on local chains, a garden with one pool each and the balance services stubbed.
 class DetailedInventory : public test::TokenChainTest {
  protected:
@@ -58,16 +91,20 @@ class DetailedInventory : public test::TokenChainTest {
     cv_pool = eth::Address::parse(deploy_pair(*qel_chain, kCrystal, kOutsider)).checksum();
     sd_pool = eth::Address::parse(deploy_pair(*klaytn, kJade, kWKlay)).checksum();
     data.write("realms/cv.json",
-               nlohmann::ordered_json{{"realm", "CV"},
-                                      {"tokens", {{"WJewel", kWJewel}, {"Crystal", kCrystal}}},
-                                      {"contracts", {{"Garden", garden[0]}}},
-                                      {"garden_pools", {{"CRYSTAL_JEWEL", cv_pool}}}}
+               nlohmann::ordered_json{
+                   {"realm", "CV"},
+                   {"tokens", token_table(qel::CvTokenContract::members(),
+                                          {{Token::WJewel, kWJewel}, {Token::Crystal, kCrystal}})},
+                   {"contracts", {{"Garden", garden[0]}}},
+                   {"garden_pools", pool_table("CV", "CRYSTAL_JEWEL", cv_pool)}}
                    .dump());
     data.write("realms/sd.json",
-               nlohmann::ordered_json{{"realm", "SD"},
-                                      {"tokens", {{"WKlay", kWKlay}, {"Jade", kJade}}},
-                                      {"contracts", {{"Garden", garden[1]}}},
-                                      {"garden_pools", {{"JADE_KLAY", sd_pool}}}}
+               nlohmann::ordered_json{
+                   {"realm", "SD"},
+                   {"tokens", token_table(qel::SdTokenContract::members(),
+                                          {{Token::WKlay, kWKlay}, {Token::Jade, kJade}})},
+                   {"contracts", {{"Garden", garden[1]}}},
+                   {"garden_pools", pool_table("SD", "JADE_KLAY", sd_pool)}}
                    .dump());
     for (auto* chain : {qel_chain.get(), klaytn.get()}) {
       chain->node.rpc("anvil_setBalance", {kWallet, "0x29a2241af62c0000"});  // 3 coins
@@ -107,6 +144,10 @@ class DetailedInventory : public test::TokenChainTest {
     return found;
   }
 
+  // The task pool watches its tasks by the clock: on the gateway tests' manual clock it would
+  // give the garden read a few milliseconds of real time.
+  support::SystemClock real_time;
+  support::ScopedClock clock_scope{real_time};
   test::HttpStub stub;
   std::vector<std::string> garden;
   std::string cv_pool;
@@ -117,7 +158,7 @@ class DetailedInventory : public test::TokenChainTest {
 TEST_F(DetailedInventory, CrystalvaleMergesExplorerNativeAndGarden) {
   call(*qel_chain, garden[0], "setStake(uint256,address,uint256)",
        {2, eth::Address::parse(kWallet), 15 * pow10(17)});
-  const nlohmann::json result = {// Replaced by the native balance.
+  const nlohmann::json result = {// The native balance is added to it.
                                  {{"TokenAddress", lowered(kWJewel)},
                                   {"TokenSymbol", "WJEWEL"},
                                   {"TokenQuantity", "5000000000000000000"},
@@ -137,9 +178,10 @@ TEST_F(DetailedInventory, CrystalvaleMergesExplorerNativeAndGarden) {
   stub.on("GET", kExplorerPath, test::StubReply::json(nlohmann::json{{"result", result}}.dump()));
 
   const qel::Cv cv;
-  testing::internal::CaptureStdout();
+  std::optional<support::CapturedOutput> output(std::in_place);
   const auto inventory = cv.get_user_inventory(kWallet);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = "\n" + output->out();  // every line whole
+  output.reset();
 
   // Only the entry outside the table is printed (the task pool adds its own lines).
   EXPECT_NE(printed.find(fmt::format("\nUnknown CV Token: FOO: {} 7.0\n", kOutsider)),
@@ -147,7 +189,8 @@ TEST_F(DetailedInventory, CrystalvaleMergesExplorerNativeAndGarden) {
       << printed;
   EXPECT_EQ(printed.find("CRYSTAL"), std::string::npos) << printed;
   ASSERT_EQ(inventory.size(), 4U);
-  EXPECT_EQ(*inventory.find(Token::WJewel.info_ptr()), Quantity(3.0));
+  // The wrapped coin's 5 tokens and the 3 native coins.
+  EXPECT_EQ(*inventory.find(Token::WJewel.info_ptr()), Quantity(8.0));
   EXPECT_EQ(*inventory.find(Token::Crystal.info_ptr()), Quantity(2.5));
   // The held and the staked pool tokens are separate entries; the pool's second token is
   // outside the table, so its side is named after the address.
@@ -178,9 +221,10 @@ TEST_F(DetailedInventory, SerendaleSkipsKlayAndSendsItsKey) {
                   .dump()));
 
   const qel::Sd sd;
-  testing::internal::CaptureStdout();
+  std::optional<support::CapturedOutput> output(std::in_place);
   const auto inventory = sd.get_user_inventory(kWallet);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = "\n" + output->out();  // every line whole
+  output.reset();
 
   EXPECT_NE(printed.find(fmt::format("\nUnknown SD Token: BAR: {} 0.5\n", kOutsider)),
             std::string::npos)
@@ -216,10 +260,88 @@ TEST_F(DetailedInventory, BadInputIsRefusedBeforeAnyRequest) {
   EXPECT_TRUE(stub.requests().empty());
 }
 
-TEST_F(DetailedInventory, AReplyWithoutTheResultRaises) {
-  stub.on("GET", kExplorerPath, test::StubReply::json(R"({"status": "0"})"));
+TEST_F(DetailedInventory, BadServiceRepliesAreErrorsNamingTheField) {
+  const std::string entry = R"({"TokenAddress": "0x04dec678825b8dfd2d0d9bd83b538be3fbda2926",
+                                "TokenSymbol": "CRYSTAL", "TokenQuantity": "5", "TokenDivisor": )";
+  const auto balances = [](const std::string& list) {
+    return R"({"data": {"ethereum": {"address": [{"balances": )" + list + "}]}}}";
+  };
+  // Crystalvale's explorer (else Serendale's service), status, reply, error kind, message
+  const std::vector<std::tuple<bool, int, std::string, std::string, std::string>> cases = {
+      {true, 200, R"({"status": "0"})", "ValueError",
+       R"(routescan reply: field "result" is missing)"},
+      {true, 503, R"({"result": []})", "HttpError", "routescan answered with status 503"},
+      {true, 200, "<html>busy</html>", "ValueError", "routescan reply: Invalid JSON text"},
+      {true, 200, R"({"result": {"TokenSymbol": "X"}})", "ValueError",
+       R"(routescan reply: field "result" is not a list: a JSON object)"},
+      {true, 200, R"({"result": [)" + entry + R"("18"}, 7]})", "ValueError",
+       R"(routescan reply: field "result[1]" is not a map: a JSON number)"},
+      {true, 200, R"({"result": [)" + entry + R"([18]}]})", "ValueError",
+       R"(routescan reply: field "result[0].TokenDivisor" is not a whole number: a JSON array)"},
+      {true, 200, R"({"result": [)" + entry + R"("-1"}]})", "ValueError",
+       R"(routescan reply: field "result[0].TokenDivisor" is not a whole number: "-1")"},
+      {true, 200, R"({"result": [)" + entry + R"("300"}]})", "ValueError",
+       R"(routescan reply: field "result[0].TokenDivisor" is above 255)"},
+      {false, 200, R"({"data": {"ethereum": {"address": []}}})", "ValueError",
+       R"(Bitquery reply: field "data.ethereum.address[0]" is missing)"},
+      {false, 200, balances(R"([{"currency": {"symbol": 5}, "value": 1}])"), "ValueError",
+       R"(Bitquery reply: field "data.ethereum.address[0].balances[0].currency.symbol" is not a text: a JSON number)"},
+      {false, 200,
+       balances(
+           R"([{"currency": {"symbol": "JADE", "address": "0xB3F5867E277798b50ba7A71C0b24FDcA03045eDF"}, "value": "lots"}])"),
+       "ValueError",
+       R"(Bitquery reply: field "data.ethereum.address[0].balances[0].value" is not a number: "lots")"},
+      {false, 200, balances(R"([{"currency": {"symbol": "JADE", "address": "jade"}, "value": 1}])"),
+       "ValueError",
+       R"(Bitquery reply: field "data.ethereum.address[0].balances[0].currency.address" is not an address: "jade")"},
+  };
   const qel::Cv cv;
-  EXPECT_THROW((void)cv.get_user_inventory(kWallet), nlohmann::json::exception);
+  const qel::Sd sd;
+  for (const auto& [explorer, status, body, kind, message] : cases) {
+    stub.on(explorer ? "GET" : "POST", explorer ? kExplorerPath : kBitqueryPath,
+            test::StubReply::json(body, status));
+    const support::CapturedOutput output;
+    try {
+      (void)(explorer ? cv : static_cast<const qel::GameRealm&>(sd)).get_user_inventory(kWallet);
+      ADD_FAILURE() << "no error for " << body;
+    } catch (const std::exception& error) {
+      EXPECT_EQ(support::error_kind(error), kind) << body;
+      EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0U) << error.what();
+    }
+  }
+}
+
+TEST_F(DetailedInventory, AnUnreadableGardenPoolIsSkippedWithAWarning) {
+  call(*qel_chain, garden[0], "setStake(uint256,address,uint256)",
+       {2, eth::Address::parse(kWallet), 15 * pow10(17)});
+  call(*qel_chain, garden[0], "setRefuses(uint256,bool)", {3, true});  // CRYSTAL_USDC
+  stub.on("GET", kExplorerPath, test::StubReply::json(R"({"result": []})"));
+  const qel::Cv cv;
+  const support::CapturedOutput output;
+  const auto inventory = cv.get_user_inventory(kWallet);
+  EXPECT_NE(
+      output.out().find("WARNING: garden pool CvPoolId.CRYSTAL_USDC (3) unreadable, skipped: "),
+      std::string::npos)
+      << output.out();
+  EXPECT_NE(output.out().find("pool closed"), std::string::npos) << output.out();
+  EXPECT_EQ(*inventory.find(Token::WJewel.info_ptr()), Quantity(3.0));
+  EXPECT_EQ(pools(inventory), (std::vector<std::pair<std::string, Quantity>>{
+                                  {fmt::format("CV-LP-(Crystal,{})", kOutsider), Quantity(1.5)}}));
+}
+
+TEST_F(DetailedInventory, TheGardenTaskNeverOutlivesAFailedInventory) {
+  // The garden's first read waits out the chain's pacing (real time), while the explorer's
+  // reply fails at once; the pool watches the task until it is done.
+  stub.on("GET", kExplorerPath, test::StubReply::json("not json"));
+  const qel::Cv cv;
+  qel_chain->proxy.clear();
+  EXPECT_THROW((void)cv.get_user_inventory(kWallet), support::ValueError);
+  const std::size_t asked = qel_chain->methods().size();
+  // Whatever the pool still holds of the call settles; it must ask the chain nothing more.
+  for (int wait = 0; wait < 200 && qel::Utils::shared_pool().active_jobs() > 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(qel_chain->methods().size(), asked);
 }
 
 // The balance services are outside peers: a reply past the size or nesting limit is a value

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
+#include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 
 namespace {
@@ -70,11 +72,7 @@ TEST(RealmInfoLookUps, LabelsSwapAndAddressesMatchExactly) {
   EXPECT_EQ(serendale.get_gas_token(), Token::WKlay);
 }
 
-TEST(RealmFacade, TheAlchemistAndOrphanBuildingsFail) {
-  const auto table = RealmAddresses::parse(R"({"realm": "CV"})", "CV", "cv pack");
-  const test::BuildingRealm realm(Chain::QelChain, {kCvTable.begin(), kCvTable.end()}, table);
-  EXPECT_THROW((void)realm.alchemist(), support::RuntimeError);
-
+TEST(RealmFacade, OrphanBuildingsFail) {
   struct Orphan final : qel::RealmObject {
     std::string address() const override { return ""; }
   };
@@ -135,13 +133,38 @@ TEST_F(RealmInventory, TheGasEntryIsPresentEvenWhenNothingIsHeld) {
   ASSERT_EQ(inventory.size(), 1U);
   EXPECT_EQ(*inventory.find(Token::WJewel.info_ptr()), Quantity(0.0));
 
-  // A realm without token contracts asks nothing and has nothing.
-  const auto empty = RealmAddresses::parse(R"({"realm": "CV"})", "CV", "pack");
+  // A realm whose data says it has no token contracts asks nothing and has nothing.
+  const auto empty = RealmAddresses::parse(
+      R"({"realm": "CV", "tokens": {"WJewel": "", "Crystal": "", "USDC": "", "Gold": "",
+          "GaiasTears": ""}})",
+      "CV", "pack");
   const test::BuildingRealm bare(Chain::QelChain, {kCvTable.begin(), kCvTable.end()}, empty);
   qel_chain->proxy.clear();
   EXPECT_TRUE(bare.get_user_inventory_basic("0x0000000000000000000000000000000000007103").empty());
   EXPECT_TRUE(bare.get_token_supply().empty());
   EXPECT_TRUE(qel_chain->methods().empty());
+}
+
+TEST_F(RealmInventory, ATokenTableTheDataDoesNotSupplyIsNoEmptyInventory) {
+  // Gold is not supplied: neither an address nor "" says whether the wallet holds any.
+  const auto table = RealmAddresses::parse(
+      R"({"realm": "CV", "tokens": {"WJewel": "", "Crystal": "", "USDC": "", "GaiasTears": ""}})",
+      "CV", "cv pack");
+  const test::BuildingRealm realm(Chain::QelChain, {kCvTable.begin(), kCvTable.end()}, table);
+  qel_chain->proxy.clear();
+  const std::string expected = "No address of token Gold in realm CV (cv pack)";
+  for (const auto& step : std::vector<std::function<void()>>{
+           [&] { (void)realm.get_user_inventory_basic(wallet()); },
+           [&] { (void)realm.get_user_inventory(wallet()); },
+           [&] { (void)realm.get_token_supply(); },
+           [&] { (void)realm.burn_item(Token::Gold, 1.0, wallet_context()); },
+           [&] { (void)realm.info().get_contract_by_token_label(Token::Gold.label()); }}) {
+    EXPECT_EQ(test_rig::thrown_message<support::KeyError>(step), expected);
+  }
+  EXPECT_TRUE(qel_chain->methods().empty());
+  EXPECT_EQ(realm.info().unsupplied_tokens(), std::vector<Token>{Token::Gold});
+  // A token the realm's data gives as "" is no contract there, which is no gap.
+  EXPECT_EQ(realm.info().get_contract_by_token_label(Token::USDC.label()), nullptr);
 }
 
 TEST_F(RealmInventory, SupplyTransfersAndBurnsGoThroughTheRealmsContracts) {

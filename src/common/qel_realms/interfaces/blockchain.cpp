@@ -406,10 +406,8 @@ std::string describe_transaction(const eth::Transaction& transaction, const eth:
 
 // Receipts
 
-EventLogs Blockchain::get_events(const ChainData& context, const TxReceipt& receipt,
-                                 std::string_view abi,
+EventLogs Blockchain::get_events(const TxReceipt& receipt, std::string_view abi,
                                  const std::vector<std::string>& event_names) {
-  (void)context;  // decoding needs no node
   const auto contract = parsed_abi(abi);
   const std::optional<eth::Address> emitter = receipt.to ? receipt.to : receipt.contract_address;
   EventLogs result;

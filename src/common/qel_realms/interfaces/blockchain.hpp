@@ -49,11 +49,6 @@ using TxReceipt = eth::Receipt;
 /// One event log of a receipt.
 using LogReceipt = eth::Log;
 
-/// How receipt logs that do not match an event are treated.
-enum class LogDecoding { discard };
-/// Logs that do not match the event, or do not decode as it, are skipped.
-inline constexpr LogDecoding DISCARD_LOGS = LogDecoding::discard;
-
 /// One decoded event log of a receipt, with the log's position.
 struct DecodedLog {
   std::string event;
@@ -170,8 +165,7 @@ class Blockchain {
 
   /// Decodes the named events from the logs of the receipt that the contract it was sent to
   /// emitted; logs that do not match are skipped. An event name the ABI lacks is a KeyError.
-  [[nodiscard]] static EventLogs get_events(const ChainData& context, const TxReceipt& receipt,
-                                            std::string_view abi,
+  [[nodiscard]] static EventLogs get_events(const TxReceipt& receipt, std::string_view abi,
                                             const std::vector<std::string>& event_names);
 
   /// The log's data as one big-endian unsigned integer; 0 when it is empty.

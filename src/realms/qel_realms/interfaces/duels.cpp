@@ -60,12 +60,11 @@ bool all_zero(const Value& bonuses) {
 }
 
 /// The events of a mined duel transaction; a failed one is an error naming the step.
-EventLogs duel_events(const ChainData& context, const TxReceipt& receipt, std::string_view step,
-                      const std::string& event) {
+EventLogs duel_events(const TxReceipt& receipt, std::string_view step, const std::string& event) {
   if (!receipt.succeeded()) {
     throw support::RuntimeError(fmt::format("Duels {} transaction was mined but failed", step));
   }
-  return Blockchain::get_events(context, receipt, duels_abi(), {event});
+  return Blockchain::get_events(receipt, duels_abi(), {event});
 }
 
 MatchResult match_of(const Value& duel) {
@@ -246,7 +245,7 @@ std::optional<DuelSummary> DuelsInterface::enter_ranked_match(
       {Value(hero_ids.size()), id_values(hero_ids), Value(raw_fee), Value(background),
        Value(stat.id()), Value(entries)},
       [&](const Contract&, const TxReceipt& receipt) {
-        const auto events = duel_events(chain_data, receipt, "entry", kCreated);
+        const auto events = duel_events(receipt, "entry", kCreated);
         if (events.at(kCreated).empty()) {
           throw support::RuntimeError("The duel entry's receipt carries no entry event");
         }
@@ -262,8 +261,7 @@ std::optional<std::vector<eth::uint256>> DuelsInterface::match_make(const ChainD
   return Blockchain::write(chain_data, address, duels_abi(), "matchMake", {},
                            [&](const Contract&, const TxReceipt& receipt) {
                              std::vector<eth::uint256> ids;
-                             const auto events =
-                                 duel_events(chain_data, receipt, "match-making", kMatched);
+                             const auto events = duel_events(receipt, "match-making", kMatched);
                              for (const DecodedLog& log : events.at(kMatched)) {
                                ids.push_back(log.args["duelId"].as_uint());
                              }
@@ -278,8 +276,7 @@ std::optional<std::vector<MatchResult>> DuelsInterface::complete_duel(const Chai
   return Blockchain::write(chain_data, address, duels_abi(), "completeDuels", {Value(count)},
                            [&](const Contract&, const TxReceipt& receipt) {
                              std::vector<MatchResult> results;
-                             const auto events =
-                                 duel_events(chain_data, receipt, "completion", kCompleted);
+                             const auto events = duel_events(receipt, "completion", kCompleted);
                              for (const DecodedLog& log : events.at(kCompleted)) {
                                results.push_back(match_of(log.args["duel"]));
                              }

@@ -1,6 +1,7 @@
 #include "qel_realms/interfaces/hunts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -49,12 +50,11 @@ std::string revert_reason(std::string text) {
 }
 
 /// The hunt id of the first start event the hunt contract itself emitted.
-HuntStart hunt_of_receipt(const ChainData& context, const TxReceipt& receipt,
-                          const eth::Address& contract) {
+HuntStart hunt_of_receipt(const TxReceipt& receipt, const eth::Address& contract) {
   if (!receipt.succeeded()) {
     return {0, "Hunt start transaction was mined but failed"};
   }
-  const EventLogs events = Blockchain::get_events(context, receipt, hunt_abi(), {"HuntStarted"});
+  const EventLogs events = Blockchain::get_events(receipt, hunt_abi(), {"HuntStarted"});
   for (const DecodedLog& log : events.at("HuntStarted")) {
     if (log.address == contract) {
       return {log.args["hunt"]["id"].as_uint(), ""};
@@ -141,12 +141,16 @@ HuntStart HuntInterface::start_hunt_with_items(const ChainData& chain_data, cons
                                                const std::vector<eth::uint256>& hero_ids,
                                                const PotionAmounts& potions) {
   const std::array<std::uint16_t, 9> amounts = potion_amounts(potions);
+  // Every potion is looked up before anything is sent: a gap in the data stops the start.
+  std::array<TokenContractPtr, amounts.size()> tokens;
+  for (std::size_t slot = 0; slot < amounts.size(); ++slot) {
+    if (amounts[slot] != 0) tokens[slot] = realm.get_contract_by_token_label(kPotionSlots[slot]);
+  }
   for (std::size_t slot = 0; slot < amounts.size(); ++slot) {
     if (amounts[slot] == 0) continue;
     const std::string_view label = kPotionSlots[slot];
-    const TokenContractPtr token = realm.get_contract_by_token_label(label);
     // The hunt contract pulls the potions, so it is the spender.
-    UserInterface::require_allowance(chain_data, token.get(), contract_address,
+    UserInterface::require_allowance(chain_data, tokens[slot].get(), contract_address,
                                      Quantity(eth::uint256(amounts[slot])),
                                      fmt::format("Failed to ensure {} allowance!", label));
   }
@@ -158,7 +162,7 @@ HuntStart HuntInterface::start_hunt_with_items(const ChainData& chain_data, cons
         chain_data, contract_address, hunt_abi(), "startHuntWithItems",
         {Value(static_cast<unsigned>(hunt)), id_list(hero_ids), Value(std::move(slots))},
         [&](const Contract&, const TxReceipt& receipt) {
-          return hunt_of_receipt(chain_data, receipt, contract);
+          return hunt_of_receipt(receipt, contract);
         },
         kHuntGasMultiplier);
     if (!result) {

@@ -1,6 +1,7 @@
 #include "qel_realms/interfaces/trader.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,8 @@ namespace qel {
 namespace {
 
 using eth::abi::Value;
+
+constexpr long long kSwapDeadlineSeconds = 60;
 
 constexpr std::string_view kBatchQuote = "getAmountsOut(uint256,address[])(uint256[])";
 
@@ -119,20 +122,14 @@ double TraderInterface::appraise(std::string_view router_address, Chain chain, d
 Quotes TraderInterface::appraise_list(std::string_view router_address, Chain chain,
                                       std::span<const double> quantities,
                                       std::span<const TokenPath> paths) {
-  if (quantities.size() != paths.size()) {
-    throw support::ValueError(
-        fmt::format("{} quantities for {} quote paths", quantities.size(), paths.size()));
-  }
+  assert(quantities.size() == paths.size() && "one quantity per quote path");
   const std::string router = Blockchain::to_checksum_address(router_address);
   std::vector<MulticallInfo> calls;
   // The token that decodes each key's quote; a repeated key takes the later path.
   std::vector<std::pair<std::string, TokenContractPtr>> decoders;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const TokenPath& path = paths[i];
-    if (path.size() < 2) {
-      throw support::ValueError(
-          fmt::format("Quote path {} has {} tokens; two or more are needed", i, path.size()));
-    }
+    assert(path.size() >= 2 && "a quote path names the sold token and the quote token");
     const std::string key = path.front()->address().checksum();
     calls.push_back(
         {router, std::string(kBatchQuote),
@@ -193,6 +190,7 @@ std::optional<TradeReceipt> TraderInterface::trade(std::string_view router_addre
   const std::string_view function = buy.info().label() == gas_token->label()
                                         ? "swapExactTokensForETH"
                                         : "swapExactTokensForTokens";
+  assert(chain_data.user_address && "a swap is made for a wallet context");
   const eth::uint256 amount_in = rounded_raw_amount(sell, sell_quantity);
   const eth::uint256 amount_out_min = rounded_raw_amount(buy, min_buy_quantity);
 
@@ -200,15 +198,14 @@ std::optional<TradeReceipt> TraderInterface::trade(std::string_view router_addre
   for (const auto& hop : middle_hops) path.emplace_back(hop->address());
   path.emplace_back(buy.address());
 
+  // In seconds, as the router compares it with the block time: a minute to be mined.
   const auto now = static_cast<long long>(std::floor(support::current_clock().unix_time()));
-  // A thousand times (now + 60 s), as the game's own client sends it.
-  const eth::uint256 deadline = eth::uint256(now + 60) * 1000;
+  const eth::uint256 deadline = eth::uint256(now + kSwapDeadlineSeconds);
 
   const std::string& label = sell.info().label();
   UserInterface::require_allowance(
       chain_data, &sell, router_address, Quantity(sell_quantity),
       fmt::format("Failed to ensure {} trader selling allowance!", label));
-  if (!chain_data.user_address) throw support::ValueError("A swap needs a wallet context");
 
   std::optional<std::optional<TradeReceipt>> result;
   try {

@@ -70,9 +70,10 @@ class TraderInterface {
   [[nodiscard]] static std::optional<std::pair<std::string, std::string>> get_tokens_from_lp_pair(
       const ChainData& chain_data, std::string_view pair_address);
   /// Swaps `sell_quantity` of `sell` for at least `min_buy_quantity` of `buy` through the
-  /// middle hops. None on a chain without a wrapped gas token, when no receipt came in time,
-  /// or when the swap was mined but reverted (logged as failed). A RuntimeError when the
-  /// router's allowance cannot be ensured; reverts at gas estimation propagate.
+  /// middle hops; the router refuses the swap once a minute has passed. None on a chain
+  /// without a wrapped gas token, when no receipt came in time, or when the swap was mined but
+  /// reverted (logged as failed). A RuntimeError when the router's allowance cannot be
+  /// ensured; reverts at gas estimation propagate.
   static std::optional<TradeReceipt> trade(std::string_view router_address,
                                            const ChainData& chain_data, const TokenContract& sell,
                                            double sell_quantity, const TokenContract& buy,

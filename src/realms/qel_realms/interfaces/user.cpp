@@ -1,5 +1,7 @@
 #include "qel_realms/interfaces/user.hpp"
 
+#include <cassert>
+
 #include <fmt/format.h>
 
 #include "eth/abi/value.hpp"
@@ -60,9 +62,7 @@ std::optional<eth::Receipt> UserInterface::approve_item_spend(const ChainData& c
 
 bool UserInterface::ensure_allowance(const ChainData& chain_data, const TokenContract& token,
                                      std::string_view spender_address, const Quantity& quantity) {
-  if (!chain_data.user_address) {
-    throw support::ValueError("ensure_allowance needs a wallet context");
-  }
+  assert(chain_data.user_address && "an allowance is ensured for a wallet context");
   const Quantity allowance =
       get_allowance(chain_data.chain, chain_data.user_address->checksum(), token, spender_address);
   if (!quantity_less(allowance, quantity)) {
@@ -130,11 +130,7 @@ std::optional<eth::Receipt> UserInterface::air_drop_item(const ChainData& chain_
                                                          const std::vector<std::string>& recipients,
                                                          const std::vector<Quantity>& quantities,
                                                          std::string_view note) {
-  if (recipients.size() != quantities.size()) {
-    throw support::ValueError(fmt::format("Airdrop of {} to {} recipients with {} quantities",
-                                          token.info().label(), recipients.size(),
-                                          quantities.size()));
-  }
+  assert(recipients.size() == quantities.size() && "one quantity per airdrop recipient");
   Quantity total(eth::uint256(0));
   for (const Quantity& quantity : quantities) {
     total = add_quantities(total, quantity);
@@ -211,10 +207,20 @@ UserInterface::GardenDeposits UserInterface::get_garden_deposits(Chain chain,
     return deposits;
   }
   const Value wallet = address_value(wallet_address);
+  const auto garden_abi = contract_abi("LP_STAKING");
   for (const GardenPool& pool : pools) {
-    const Value info = Blockchain::read(chain, garden_address, contract_abi("LP_STAKING")->text,
-                                        "userInfo", {Value(eth::uint256(pool.id())), wallet});
-    const eth::uint256 staked = info[0].as_uint();
+    eth::uint256 staked = 0;
+    try {
+      const Value info = Blockchain::read(chain, garden_address, garden_abi->text, "userInfo",
+                                          {Value(eth::uint256(pool.id())), wallet});
+      staked = info[0].as_uint();
+    } catch (const support::ValueError& error) {
+      // A pool the garden refuses to report (a revert, an answer of another shape) costs its
+      // own entry only; a node that cannot be reached still fails the whole read.
+      support::out_line(fmt::format("WARNING: garden pool {}.{} ({}) unreadable, skipped: {}",
+                                    pool.enumeration(), pool.name(), pool.id(), error.what()));
+      continue;
+    }
     if (staked > 0) {
       deposits.emplace_back(pool.contract_address(), to_double(staked) / 1e18);
     }

@@ -103,6 +103,8 @@ class UserInterface {
                                                      Chain chain);
   /// The wallet's stake in each garden pool of the chain's realm (one read per pool), in
   /// whole pool tokens; pools without stake are left out, chains without a garden give none.
+  /// A pool whose read is refused (a revert, a reply that does not decode) is skipped with a
+  /// warning naming it; other failures propagate.
   [[nodiscard]] static GardenDeposits get_garden_deposits(Chain chain,
                                                           std::string_view garden_address,
                                                           std::string_view wallet_address);

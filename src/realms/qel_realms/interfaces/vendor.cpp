@@ -66,9 +66,15 @@ bool VendorInterface::buy_from(const ChainData& chain_data, std::string_view ven
                                const TokenContract& item, double quantity,
                                const TokenContract& gold, double max_price) {
   try {
+    const eth::uint256 amount = units(item, quantity);
+    const eth::uint256 cap = gold.info().encode_amount(max_price);
+    // The vendor takes the Gold. Allowing quantity x max_price covers the purchase whether the
+    // vendor reads its cap per unit or for the whole purchase.
+    UserInterface::require_allowance(
+        chain_data, &gold, vendor_address, Quantity(quantity * max_price),
+        fmt::format("Failed to ensure {} allowance for buying from Vendor", gold.info().label()));
     const auto receipt = Blockchain::write(chain_data, vendor_address, vendor_abi(), "buyItem",
-                                           {Value(item.address()), Value(units(item, quantity)),
-                                            Value(gold.info().encode_amount(max_price))});
+                                           {Value(item.address()), Value(amount), Value(cap)});
     if (!receipt) {
       report_failure(chain_data, fmt::format("Purchase of {} {} from the vendor: no receipt",
                                              quantity, item.info().label()));

@@ -28,8 +28,9 @@ class VendorInterface {
   static std::optional<TradeReceipt> sell_to(const ChainData& chain_data, const TokenContract& item,
                                              double quantity, std::string_view vendor_address,
                                              const TokenContract& gold);
-  /// Buys `quantity` units of the item for at most `max_price` Gold; true when the purchase
-  /// was mined with status 1. Any error prints its trace and gives false.
+  /// Buys `quantity` units of the item for at most `max_price` Gold, after ensuring the vendor
+  /// may take that Gold; true when the purchase was mined with status 1. Any error (an
+  /// allowance that cannot be ensured among them) prints its trace and gives false.
   static bool buy_from(const ChainData& chain_data, std::string_view vendor_address,
                        const TokenContract& item, double quantity, const TokenContract& gold,
                        double max_price);

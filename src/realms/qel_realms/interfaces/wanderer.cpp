@@ -171,8 +171,8 @@ MeditationGains WandererInterface::complete_meditation(const ChainData& context,
       throw support::RuntimeError(
           fmt::format("Meditation completion of hero {} reverted", hero_id));
     }
-    auto events = Blockchain::get_events(context, receipt, abi_text(),
-                                         {std::string(kLevelUp), std::string(kStatUp)});
+    auto events =
+        Blockchain::get_events(receipt, abi_text(), {std::string(kLevelUp), std::string(kStatUp)});
     return meditation_gains(events[std::string(kLevelUp)], events[std::string(kStatUp)]);
   };
   const auto gains =

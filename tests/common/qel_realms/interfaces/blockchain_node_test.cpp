@@ -391,7 +391,7 @@ TEST_F(Writes, SendsOneTransactionAndReturnsItsReceiptWithTheLogLinesInOrder) {
 TEST_F(Writes, TheReceiptProcessorGetsTheBoundContractAndTheReceipt) {
   const auto count_of = [this](const qel::Contract& contract, const qel::TxReceipt& receipt) {
     EXPECT_EQ(contract.address.checksum(), Blockchain::to_checksum_address(shapes));
-    const auto events = Blockchain::get_events(context(), receipt, abi, {"Passed"});
+    const auto events = Blockchain::get_events(receipt, abi, {"Passed"});
     return events.at("Passed").at(0).args["count"].as_u64();
   };
   EXPECT_EQ(Blockchain::write(context(), shapes, abi, "pass", {}, count_of), 1u);
@@ -513,8 +513,7 @@ TEST(ReceiptEvents, OnlyLogsOfTheContractTheTransactionWentToAreDecoded) {
   receipt.logs = {
       log(gate, 0, 7, passed), log(other, 1, 8, passed),  // same event from another contract
       log(gate, 2, 9, eth::event_topic("Other(address,uint256)")), log(gate, 3, 10, passed)};
-  const auto events =
-      Blockchain::get_events(qel::ChainData(Chain::QelChain), receipt, abi, {"Passed"});
+  const auto events = Blockchain::get_events(receipt, abi, {"Passed"});
   const auto& found = events.at("Passed");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].args["count"], Value(7));
@@ -524,12 +523,8 @@ TEST(ReceiptEvents, OnlyLogsOfTheContractTheTransactionWentToAreDecoded) {
   EXPECT_EQ(found[1].log_index, 3u);
 
   receipt.logs.clear();
-  EXPECT_TRUE(Blockchain::get_events(qel::ChainData(Chain::QelChain), receipt, abi, {"Passed"})
-                  .at("Passed")
-                  .empty());
-  EXPECT_THROW(
-      (void)Blockchain::get_events(qel::ChainData(Chain::QelChain), receipt, abi, {"Missing"}),
-      support::KeyError);
+  EXPECT_TRUE(Blockchain::get_events(receipt, abi, {"Passed"}).at("Passed").empty());
+  EXPECT_THROW((void)Blockchain::get_events(receipt, abi, {"Missing"}), support::KeyError);
 }
 
 TEST(ReceiptEvents, RawAmountIsTheDataAsOneUnsignedInteger) {

@@ -79,15 +79,16 @@ TEST_F(Trader, SwapsSendScaledAmountsAndReportTheReceivedTransfer) {
   }
 }
 
-TEST_F(Trader, DeadlineIsAThousandTimesTheTimeAMinuteAhead) {
+TEST_F(Trader, DeadlineIsTheTimeAMinuteAheadInSeconds) {
   const auto start = static_cast<long long>(support::current_clock().unix_time());
   ASSERT_TRUE(TraderInterface::trade(router, wallet_context(), *contract(Token::GaiasTears, tears),
                                      1, *contract(Token::Crystal, crystal), 0));
   const auto end = static_cast<long long>(support::current_clock().unix_time());
+  // Seconds, as the router compares it with the block time: a thousand times that would
+  // leave the signed swap valid for ever.
   const uint256 deadline = view(router, "lastDeadline()");
-  EXPECT_EQ(deadline % 1000, 0);
-  EXPECT_GE(deadline, uint256(start + 60) * 1000);
-  EXPECT_LE(deadline, uint256(end + 60) * 1000);
+  EXPECT_GE(deadline, uint256(start + 60));
+  EXPECT_LE(deadline, uint256(end + 60));
 }
 
 TEST_F(Trader, MiddleHopsGoBetweenTheSoldAndBoughtTokens) {

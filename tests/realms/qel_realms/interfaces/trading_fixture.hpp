@@ -2,6 +2,7 @@
 /// Chain tests of the DEX, vendor and bazaar: our game tokens, a fixed-rate router with its
 /// pair factory, a vendor and a bazaar book on one local chain.
 
+#include <chrono>
 #include <string>
 
 #include "eth/abi/encode.hpp"
@@ -20,6 +21,8 @@ inline eth::uint256 pow10(int exponent) {
 class TradingTest : public TokenChainTest {
  protected:
   explicit TradingTest(const std::string& name) : TokenChainTest(name) {
+    // A swap's deadline is compared with the node's block time, which is the real time.
+    clock_.advance(std::chrono::system_clock::now() - clock_.now());
     for (const char* abi : {"TRADER", "VENDOR", "BAZAAR"}) data.copy_shipped_abi(abi);
     tears = deploy_token(*qel_chain, "TEARS", 0);
     crystal = deploy_token(*qel_chain, "CRYSTAL", 18);

@@ -43,7 +43,8 @@ class Trading : public test::TradingTest {
               {{Token::WJewel, wjewel},
                {Token::Crystal, crystal},
                {Token::Gold, gold},
-               {Token::GaiasTears, tears}}) {
+               {Token::GaiasTears, tears},
+               {Token::ShvasRune, ""}}) {
     vendor = deploy_double("TestVendor", gold);
     bazaar = deploy_double("TestBazaar");
     // Tears: sold at 2.5 Gold, bought at 1.2 Gold; a rune nobody trades; an item of no token.
@@ -122,6 +123,7 @@ TEST_F(Trading, VendorSalesThatCannotGoThroughGiveNothingOrRaise) {
 
 TEST_F(Trading, BuyingFromTheVendorIsTrueOnlyWhenThePurchaseStands) {
   const qel::RealmVendor building(&realm, vendor);
+  mint(gold, wallet(), gold_c_raw(100));
   // quantity, maximum price in Gold, gas price from which the vendor reverts, bought
   const std::vector<std::tuple<double, double, uint256, bool>> cases = {
       {2, 5.0, 0, true},                        // 2 x 2.5 exactly at the maximum
@@ -138,9 +140,33 @@ TEST_F(Trading, BuyingFromTheVendorIsTrueOnlyWhenThePurchaseStands) {
       EXPECT_EQ(view(vendor, "lastMaxPrice()"), gold_c_raw(max_price));
     }
   }
+  // The vendor took the Gold of the one purchase that stood, which the wallet allowed it.
+  EXPECT_EQ(view(gold, "balanceOf(address)", {at(wallet())}), gold_c_raw(95));
+  EXPECT_GT(view(gold, "allowance(address,address)", {at(wallet()), at(vendor)}), uint256(0));
   const support::CapturedOutput output;
   EXPECT_FALSE(building.buy_with_gold(wallet_context(), Token::ShvasRune, 1, 1.0));
-  EXPECT_NE(output.out().find("KeyError"), std::string::npos) << output.out();
+  EXPECT_NE(output.out().find("KeyError: No ShvasRune token contract in realm Crystalvale"),
+            std::string::npos)
+      << output.out();
+}
+
+TEST_F(Trading, APurchaseWhoseGoldAllowanceCannotBeEnsuredIsNotSent) {
+  const std::string locked_gold = deploy_token(*qel_chain, "GOLD", 3);
+  call(*qel_chain, locked_gold, "setApproveReverts(bool)", {true});
+  const std::string shop = deploy_double("TestVendor", locked_gold);
+  call(*qel_chain, shop, "addItem(address,uint256,uint256,uint8)",
+       {at(tears), uint256(2500), uint256(1200), 1});
+  mint(locked_gold, wallet(), gold_c_raw(100));
+  const auto before = sent_count(*qel_chain);
+  const support::CapturedOutput output;
+  EXPECT_FALSE(VendorInterface::buy_from(wallet_context(), shop,
+                                         *contract(Token::GaiasTears, tears), 1,
+                                         *contract(Token::Gold, locked_gold), 3.0));
+  EXPECT_NE(
+      output.out().find("RuntimeError: Failed to ensure Gold allowance for buying from Vendor"),
+      std::string::npos)
+      << output.out();
+  EXPECT_EQ(sent_count(*qel_chain), before);  // neither the approval nor the purchase was mined
 }
 
 TEST_F(Trading, BazaarAppraisalsAddOrTakeTheFee) {

@@ -85,7 +85,7 @@ class MeditationCircle : public test::TokenChainTest {
   /// A realm whose table holds every deployed token except those left out.
   std::unique_ptr<test::BuildingRealm> realm(const std::vector<Token>& left_out = {}) const {
     test::TokenAddresses kept = tokens;
-    for (const Token token : left_out) kept.erase(token);
+    for (const Token token : left_out) kept[token] = "";  // no contract of it in the realm
     return std::make_unique<test::BuildingRealm>(Chain::QelChain, kTable, kept);
   }
 

@@ -133,12 +133,11 @@ std::optional<QuestSummary> QuestInterfaceV3::complete(const ChainData& chain_da
                                          eth::to_decimal(quest_info.id), eth::to_decimal(hero),
                                          receipt->block_number));
   }
-  return parse_completed_quest(chain_data, *receipt);
+  return parse_completed_quest(*receipt);
 }
 
-QuestSummary QuestInterfaceV3::parse_completed_quest(const ChainData& chain_data,
-                                                     const TxReceipt& receipt) {
-  const auto events = Blockchain::get_events(chain_data, receipt, abi(), completion_events());
+QuestSummary QuestInterfaceV3::parse_completed_quest(const TxReceipt& receipt) {
+  const auto events = Blockchain::get_events(receipt, abi(), completion_events());
   QuestSummary summary;
   summary.block_number = receipt.block_number;
   for (const auto& log : logs_of(events, "RewardMinted")) {

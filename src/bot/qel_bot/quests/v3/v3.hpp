@@ -54,8 +54,7 @@ class QuestInterfaceV3 : public QuestCore {
 
   /// The per-hero results of a completion's receipt: rewards (raw amounts by reward address),
   /// then experience, skill gains (tenths / 10) and stamina, each summed per hero.
-  [[nodiscard]] static QuestSummary parse_completed_quest(const ChainData& chain_data,
-                                                          const TxReceipt& receipt);
+  [[nodiscard]] static QuestSummary parse_completed_quest(const TxReceipt& receipt);
 
  protected:
   QuestInterfaceV3(std::string_view name, std::string_view realm, Chain chain) noexcept
