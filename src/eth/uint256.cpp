@@ -28,14 +28,6 @@ std::size_t used_limbs(const uint256& value) noexcept {
   return count;
 }
 
-// Number of bits up to the most significant set one (0 for zero).
-unsigned bit_width(const uint256& value) noexcept {
-  const std::size_t count = used_limbs(value);
-  if (count == 0) return 0;
-  return static_cast<unsigned>(64 * (count - 1)) +
-         static_cast<unsigned>(std::bit_width(value.limbs[count - 1]));
-}
-
 // value = value * factor + addend; false when the result does not fit 256 bits.
 bool multiply_add(uint256& value, std::uint64_t factor, std::uint64_t addend) noexcept {
   std::uint64_t carry = addend;
@@ -49,13 +41,22 @@ bool multiply_add(uint256& value, std::uint64_t factor, std::uint64_t addend) no
 
 // Divides value by a one-limb divisor in place; returns the remainder.
 std::uint64_t divide_by_limb(uint256& value, std::uint64_t divisor) noexcept {
-  Wide remainder = 0;
-  for (std::size_t i = kLimbs; i-- > 0;) {
-    const Wide dividend = (remainder << 64) | value.limbs[i];
-    value.limbs[i] = static_cast<std::uint64_t>(dividend / divisor);
-    remainder = dividend % divisor;
+  std::uint64_t remainder = 0;
+  for (std::size_t i = used_limbs(value); i-- > 0;) {
+    const std::uint64_t limb = value.limbs[i];
+    if (remainder == 0) {  // a 64-bit division is enough, or none for a leading small limb
+      value.limbs[i] = limb < divisor ? 0 : limb / divisor;
+      remainder = limb < divisor ? limb : limb % divisor;
+      continue;
+    }
+    // remainder < divisor, so the quotient fits one limb; the remainder follows from it
+    // without a second 128-bit division.
+    const auto quotient =
+        static_cast<std::uint64_t>(((static_cast<Wide>(remainder) << 64) | limb) / divisor);
+    value.limbs[i] = quotient;
+    remainder = limb - quotient * divisor;
   }
-  return static_cast<std::uint64_t>(remainder);
+  return remainder;
 }
 
 struct QuotientAndRemainder {
@@ -125,16 +126,11 @@ QuotientAndRemainder divide_long(const uint256& a, const uint256& b, std::size_t
   return result;
 }
 
-QuotientAndRemainder divide(const uint256& a, const uint256& b) {
-  const std::size_t n = used_limbs(b);
-  if (n == 0) throw std::overflow_error("uint256 division by zero");
-  if (a < b) return {0, a};
-  if (n == 1) {
-    QuotientAndRemainder result{a, 0};
-    result.remainder = divide_by_limb(result.quotient, b.limbs[0]);
-    return result;
-  }
-  return divide_long(a, b, n);
+// Number of limbs of a divisor; dividing by zero is a caller's bug, reported as an exception.
+std::size_t divisor_limbs(const uint256& divisor) {
+  const std::size_t count = used_limbs(divisor);
+  if (count == 0) throw std::overflow_error("uint256 division by zero");
+  return count;
 }
 
 }  // namespace
@@ -159,14 +155,20 @@ uint256::uint256(double value) {
 }
 
 uint256::operator double() const noexcept {
-  const unsigned bits = bit_width(*this);
-  if (bits <= 64) return static_cast<double>(limbs[0]);
+  const std::size_t count = used_limbs(*this);
+  if (count <= 1) return static_cast<double>(limbs[0]);
   // The top 64 bits, with any set bit below them folded into the lowest: that keeps the
   // rounding of the 64-to-53-bit conversion exact, ties included.
-  const unsigned shift = bits - 64;
-  auto top = static_cast<std::uint64_t>(*this >> shift);
-  if (*this != uint256(top) << shift) top |= 1;
-  return std::ldexp(static_cast<double>(top), static_cast<int>(shift));
+  const std::uint64_t high = limbs[count - 1];
+  const std::uint64_t next = limbs[count - 2];
+  const int lead = std::countl_zero(high);
+  std::uint64_t top = lead == 0 ? high : (high << lead) | (next >> (64 - lead));
+  bool dropped = (next << lead) != 0;
+  for (std::size_t i = 0; i + 2 < count; ++i) dropped = dropped || limbs[i] != 0;
+  if (dropped) top |= 1;
+  // Scaling by a power of two is exact; 2^exponent is built from its bits (exponent <= 192).
+  const auto exponent = static_cast<std::uint64_t>(64 * (count - 1) - static_cast<unsigned>(lead));
+  return static_cast<double>(top) * std::bit_cast<double>((1023 + exponent) << 52);
 }
 
 uint256 operator*(const uint256& a, const uint256& b) noexcept {
@@ -183,9 +185,24 @@ uint256 operator*(const uint256& a, const uint256& b) noexcept {
   return product;
 }
 
-uint256 operator/(const uint256& a, const uint256& b) { return divide(a, b).quotient; }
+// Division and remainder build their result in place: returning both through one struct
+// costs more than the one-limb division itself.
+uint256 operator/(const uint256& a, const uint256& b) {
+  const std::size_t n = divisor_limbs(b);
+  if (a < b) return 0;
+  if (n > 1) return divide_long(a, b, n).quotient;
+  uint256 quotient = a;
+  divide_by_limb(quotient, b.limbs[0]);
+  return quotient;
+}
 
-uint256 operator%(const uint256& a, const uint256& b) { return divide(a, b).remainder; }
+uint256 operator%(const uint256& a, const uint256& b) {
+  const std::size_t n = divisor_limbs(b);
+  if (a < b) return a;
+  if (n > 1) return divide_long(a, b, n).remainder;
+  uint256 quotient = a;
+  return divide_by_limb(quotient, b.limbs[0]);
+}
 
 uint256 operator<<(const uint256& a, unsigned shift) noexcept {
   uint256 result;
