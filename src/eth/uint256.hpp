@@ -14,6 +14,12 @@
 
 namespace eth {
 
+namespace detail {
+/// The built-in integer types, bool aside.
+template <typename T>
+concept BuiltInInteger = std::integral<T> && !std::same_as<T, bool>;
+}  // namespace detail
+
 /// Unsigned 256-bit integer; arithmetic wraps modulo 2^256 like the EVM's. Division and
 /// remainder by zero throw std::overflow_error.
 class uint256 {
@@ -25,9 +31,8 @@ class uint256 {
   constexpr uint256() noexcept = default;
   /// From any built-in integer, implicitly as between built-in integers; a negative value
   /// wraps to its two's complement (-1 is 2^256 - 1).
-  template <std::integral T>
-  requires(!std::same_as<T, bool>) constexpr uint256(
-      T value) noexcept  // NOLINT(google-explicit-constructor)
+  template <detail::BuiltInInteger T>
+  constexpr uint256(T value) noexcept  // NOLINT(google-explicit-constructor)
       : limbs{static_cast<std::uint64_t>(value), sign_fill(value), sign_fill(value),
               sign_fill(value)} {}
   /// Decimal digits, or hexadecimal after "0x"; a ValueError naming the text otherwise.
@@ -40,8 +45,8 @@ class uint256 {
   }
   constexpr explicit operator bool() const noexcept { return !is_zero(); }
   /// The low bits, as in a narrowing conversion between built-in integers.
-  template <std::integral T>
-  requires(!std::same_as<T, bool>) constexpr explicit operator T() const noexcept {
+  template <detail::BuiltInInteger T>
+  constexpr explicit operator T() const noexcept {
     return static_cast<T>(limbs[0]);
   }
   /// The nearest double (ties to even), as a correctly rounded conversion gives.
@@ -146,9 +151,8 @@ class uint256 {
 class int256 {
  public:
   constexpr int256() noexcept = default;
-  template <std::integral T>
-  requires(!std::same_as<T, bool>) constexpr int256(
-      T value) noexcept  // NOLINT(google-explicit-constructor)
+  template <detail::BuiltInInteger T>
+  constexpr int256(T value) noexcept  // NOLINT(google-explicit-constructor)
       : int256(magnitude_of(value), is_below_zero(value)) {}
   /// The non-negative value of that magnitude.
   constexpr explicit int256(const uint256& magnitude) noexcept : magnitude_(magnitude) {}
@@ -164,8 +168,8 @@ class int256 {
   }
   /// The low bits of the two's complement word, as in a narrowing conversion between
   /// built-in integers.
-  template <std::integral T>
-  requires(!std::same_as<T, bool>) constexpr explicit operator T() const noexcept {
+  template <detail::BuiltInInteger T>
+  constexpr explicit operator T() const noexcept {
     return static_cast<T>(static_cast<uint256>(*this).limbs[0]);
   }
 
