@@ -13,7 +13,7 @@
 namespace qel {
 namespace {
 
-double wei_to_gwei(const eth::uint256& wei) { return wei.convert_to<double>() / 1e9; }
+double wei_to_gwei(const eth::uint256& wei) { return static_cast<double>(wei) / 1e9; }
 
 std::string number_text(double value) { return *BotUtils::format_float(value, 6); }
 

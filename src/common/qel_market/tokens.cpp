@@ -3,7 +3,6 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <limits>
 #include <ostream>
 #include <unordered_map>
 #include <vector>
@@ -313,18 +312,7 @@ eth::uint256 whole_from_double(double value) {
 }
 
 // Nearest double, ties to even, as a correctly rounded integer-to-float conversion gives.
-double to_nearest_double(const eth::uint256& value) {
-  if (value <= std::numeric_limits<std::uint64_t>::max()) {
-    return static_cast<double>(static_cast<std::uint64_t>(value));
-  }
-  const auto bits = static_cast<int>(boost::multiprecision::msb(value)) + 1;
-  const int shift = bits - 64;
-  auto top = static_cast<std::uint64_t>(value >> shift);
-  // Bits shifted out only matter as a sticky bit below the rounding position.
-  const eth::uint256 dropped = value & ((eth::uint256(1) << shift) - 1);
-  if (dropped != 0) top |= 1;
-  return std::ldexp(static_cast<double>(top), shift);
-}
+double to_nearest_double(const eth::uint256& value) { return static_cast<double>(value); }
 
 }  // namespace
 

@@ -110,7 +110,7 @@ void write_unsigned(const Type& type, const Value& value, std::uint8_t* out) {
   if (number == nullptr) {
     const auto* s = std::get_if<int256>(&value.storage());
     if (s == nullptr) mismatch(fmt::format("expected an integer, got {}", value.kind_name()));
-    if (*s < 0) mismatch(fmt::format("negative value {} for {}", s->str(), type.canonical()));
+    if (*s < 0) mismatch(fmt::format("negative value {} for {}", to_decimal(*s), type.canonical()));
     converted = static_cast<uint256>(*s);
     number = &converted;
   }
@@ -134,7 +134,7 @@ void write_signed(const Type& type, const Value& value, std::uint8_t* out) {
   }
   const int256 limit = int256(1) << (type.bits() - 1);
   if (number >= limit || number < -limit) {
-    mismatch(fmt::format("value {} out of range for {}", number.str(), type.canonical()));
+    mismatch(fmt::format("value {} out of range for {}", to_decimal(number), type.canonical()));
   }
   store_signed_word(number, out);
 }

@@ -142,7 +142,7 @@ std::ostream& operator<<(std::ostream& out, const Value& value) {
         if constexpr (std::is_same_v<Held, uint256>) {
           out << to_decimal(held);
         } else if constexpr (std::is_same_v<Held, int256>) {
-          out << held.str();
+          out << to_decimal(held);
         } else if constexpr (std::is_same_v<Held, bool>) {
           out << (held ? "true" : "false");
         } else if constexpr (std::is_same_v<Held, Address>) {

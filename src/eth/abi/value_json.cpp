@@ -109,7 +109,7 @@ nlohmann::ordered_json to_json(const Type& type, const Value& value) {
     case Kind::signed_integer: {
       const auto number = value.as_int();
       if (type.bits() <= 64) return static_cast<std::int64_t>(number);
-      return number.str();
+      return to_decimal(number);
     }
     case Kind::address:
       return value.as_address().checksum();

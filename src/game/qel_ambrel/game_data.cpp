@@ -32,7 +32,7 @@ void check_fits(const eth::uint256& genes) {
 
 /// The base-32 digit at position p (0 = most significant of the 48).
 int digit_at(const eth::uint256& genes, int position) {
-  return static_cast<int>(((genes >> (5 * (kDigits - 1 - position))) & 31U).convert_to<unsigned>());
+  return static_cast<int>((genes >> (5 * (kDigits - 1 - position))) & 31U);
 }
 
 /// Per trait key, the four digit values D, R1, R2, R3 (D is the least significant digit).

@@ -32,7 +32,7 @@ double explorer_quantity(const ReplyField& entry) {
     throw support::ValueError(
         fmt::format("{} reply: field \"{}\" is above {}", kService, divisor.path(), kMaxDecimals));
   }
-  return Quantity(raw).to_double() / std::pow(10.0, decimals.convert_to<double>());
+  return Quantity(raw).to_double() / std::pow(10.0, static_cast<double>(decimals));
 }
 
 // The explorer's token list of the wallet.

@@ -440,7 +440,7 @@ double Blockchain::get_gas(Chain chain, const eth::Address& wallet) {
   const eth::uint256 wei = paced(chain, [&] { return client.get_balance(wallet); });
   static const eth::uint256 kWeiPerCoin("1000000000000000000");
   // Whole coins and the remainder apart, so large balances keep their fraction.
-  return (wei / kWeiPerCoin).convert_to<double>() + (wei % kWeiPerCoin).convert_to<double>() / 1e18;
+  return static_cast<double>(wei / kWeiPerCoin) + static_cast<double>(wei % kWeiPerCoin) / 1e18;
 }
 
 std::uint64_t Blockchain::get_current_block(Chain chain, eth::RpcClient* client) {

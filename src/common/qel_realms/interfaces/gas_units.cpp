@@ -3,7 +3,6 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include <fmt/core.h>
@@ -74,10 +73,10 @@ eth::uint256 truncated_product(const cpp_int& factor, const Decimal& decimal,
   } else {
     value /= boost::multiprecision::pow(cpp_int(10), static_cast<unsigned>(-decimal.exponent));
   }
-  if (value > cpp_int(std::numeric_limits<eth::uint256>::max())) {
+  if (value >= (cpp_int(1) << 256)) {
     throw support::ValueError(fmt::format("Number too large for 256 bits: '{}'", text));
   }
-  return eth::uint256(value);
+  return eth::uint256_from_decimal(value.str());
 }
 
 }  // namespace
@@ -102,7 +101,7 @@ eth::uint256 scale_wei(const eth::uint256& wei, double multiplier) {
                                           support::py::repr(multiplier)));
   }
   const std::string text = support::py::repr(multiplier);
-  return truncated_product(cpp_int(wei), parse_decimal(text), text);
+  return truncated_product(cpp_int(eth::to_decimal(wei)), parse_decimal(text), text);
 }
 
 }  // namespace qel

@@ -49,11 +49,11 @@ std::string_view duel_fee_name(DuelFee fee) noexcept {
 
 std::optional<DuelType> duel_type_from_value(const eth::uint256& value) noexcept {
   if (value >= kTypeNames.size()) return std::nullopt;
-  return static_cast<DuelType>(value.convert_to<unsigned>());
+  return static_cast<DuelType>(static_cast<unsigned>(value));
 }
 std::optional<DuelStatus> duel_status_from_value(const eth::uint256& value) noexcept {
   if (value < 1 || value > kStatusNames.size()) return std::nullopt;
-  return static_cast<DuelStatus>(value.convert_to<unsigned>());
+  return static_cast<DuelStatus>(static_cast<unsigned>(value));
 }
 std::optional<DuelBonusGroup> duel_bonus_group_from_value(int value) noexcept {
   if (value < 0 || value >= static_cast<int>(kBonusGroupNames.size())) return std::nullopt;

@@ -196,7 +196,7 @@ DuelsInterface::DailyInfos DuelsInterface::get_daily_duels_info(
     infos.insert_or_assign(
         hero_ids[i],
         DailyDuelInfo{lobby, day["numDuels"].as_u64(), limit, day["rechargeCount"].as_u64(),
-                      day["rechargeCost"].as_uint().convert_to<double>() / 1e18});
+                      static_cast<double>(day["rechargeCost"].as_uint()) / 1e18});
   }
   return infos;
 }

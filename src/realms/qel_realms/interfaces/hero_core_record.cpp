@@ -60,7 +60,7 @@ ordered_json integer(const eth::uint256& value) {
 
 ordered_json to_map(const Value& value) {
   if (value.is_uint()) return integer(value.as_uint());
-  if (value.is_int()) return support::make_integer(value.as_int().str());
+  if (value.is_int()) return support::make_integer(eth::to_decimal(value.as_int()));
   if (value.is_bool()) return value.as_bool();
   if (value.is_address()) return value.as_address().checksum();
   if (value.is_bytes()) return eth::to_hex(value.as_bytes());

@@ -23,7 +23,7 @@ constexpr std::string_view kGetReserves = "getReserves()((uint112,uint112,uint32
 
 Value address_value(std::string_view address) { return Value(eth::Address::parse(address)); }
 
-double to_double(const eth::uint256& value) { return value.convert_to<double>(); }
+double to_double(const eth::uint256& value) { return static_cast<double>(value); }
 
 /// The raw value of a batch entry, or none.
 std::optional<eth::uint256> raw_value(const std::optional<Value>& value) {
