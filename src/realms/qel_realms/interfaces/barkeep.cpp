@@ -130,4 +130,36 @@ std::optional<HeroRecord> BarkeepInterface::get_hero_data(
   return GraphQlInterface::Hero::get(hero_id, extra_fields);
 }
 
+std::int64_t BarkeepInterface::get_latest_hero_id(Chain chain) {
+  return GraphQlInterface::Hero::get_latest_id(chain);
+}
+
+GraphQlInterface::Hero::FilterTexts BarkeepInterface::build_hero_filter(
+    int limit, std::optional<bool> sale_over_rental, const gql::HeroFilterValues& values,
+    bool all_chains) {
+  return GraphQlInterface::Hero::build_filter(limit, sale_over_rental, values, all_chains);
+}
+
+GraphQlInterface::Hero::HeroesByFilter BarkeepInterface::query_heroes_by_filters(
+    const GraphQlInterface::Filters& filters,
+    const std::optional<std::vector<std::string>>& hero_fields) {
+  return GraphQlInterface::Hero::query_by_filters(filters, hero_fields);
+}
+
+std::optional<std::vector<HeroRecord>> BarkeepInterface::get_heroes_from_filter(
+    const gql::HeroSearch& search) {
+  return GraphQlInterface::Hero::get_from_filter(search);
+}
+
+std::optional<std::vector<HeroRecord>> BarkeepInterface::get_heroes_from_range(
+    const gql::QueryId& start_id, const gql::QueryId& end_id_inclusive, Timeout timeout,
+    std::string_view filters, const std::optional<std::vector<std::string>>& hero_fields) {
+  return GraphQlInterface::Hero::get_range(start_id, end_id_inclusive, timeout, filters,
+                                           hero_fields);
+}
+
+std::vector<HeroRecord> BarkeepInterface::get_hero_descendants(const gql::QueryId& hero_id) {
+  return GraphQlInterface::Hero::get_descendants(hero_id);
+}
+
 }  // namespace qel

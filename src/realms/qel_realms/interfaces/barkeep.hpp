@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,23 @@ class BarkeepInterface {
       Timeout timeout = std::chrono::milliseconds(60'000));
   [[nodiscard]] static std::optional<HeroRecord> get_hero_data(
       const gql::QueryId& hero_id, const std::vector<std::string>& extra_fields = {});
+
+  // The web service's hero queries (see GraphQlInterface::Hero); -1 for a failed latest id.
+
+  [[nodiscard]] static std::int64_t get_latest_hero_id(Chain chain);
+  [[nodiscard]] static GraphQlInterface::Hero::FilterTexts build_hero_filter(
+      int limit = 50, std::optional<bool> sale_over_rental = false,
+      const gql::HeroFilterValues& values = {}, bool all_chains = false);
+  [[nodiscard]] static GraphQlInterface::Hero::HeroesByFilter query_heroes_by_filters(
+      const GraphQlInterface::Filters& filters,
+      const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
+  [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_heroes_from_filter(
+      const gql::HeroSearch& search);
+  [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_heroes_from_range(
+      const gql::QueryId& start_id, const gql::QueryId& end_id_inclusive, Timeout timeout = {},
+      std::string_view filters = {},
+      const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
+  [[nodiscard]] static std::vector<HeroRecord> get_hero_descendants(const gql::QueryId& hero_id);
 };
 
 }  // namespace qel
