@@ -41,6 +41,10 @@ class RealmBarkeep final : public RealmBuilding {
 
   /// The highest hero id of the realm's chain, or -1 when the game API cannot say.
   [[nodiscard]] std::int64_t get_latest_hero_id() const;
+  /// The highest armour, weapon and accessory ids of the realm's chain, or -1.
+  [[nodiscard]] std::int64_t get_latest_armor_id() const;
+  [[nodiscard]] std::int64_t get_latest_weapon_id() const;
+  [[nodiscard]] std::int64_t get_latest_accessory_id() const;
 
   /// Lets the sale contract move the wallet's heroes (see BarkeepInterface).
   bool ensure_hero_sales_approved(const ChainData& chain_data,

@@ -144,6 +144,31 @@ class Realms {
       int limit, double usd_per_jewel, double usd_per_crystal, double usd_per_jade,
       std::uint64_t rarity_mask, std::uint64_t profession_mask);
 
+  // Equipment for the web service's hero pages.
+
+  [[nodiscard]] static std::optional<QelArmorInfo> get_armor_data(const gql::QueryId& armor_id);
+  [[nodiscard]] static std::optional<QelWeaponInfo> get_weapon_data(const gql::QueryId& weapon_id);
+  [[nodiscard]] static std::optional<QelAccessoryInfo> get_accessory_data(
+      const gql::QueryId& accessory_id);
+  [[nodiscard]] static std::optional<QelAccessoryInfo> get_offhand_data(
+      const gql::QueryId& offhand_id);
+  /// The listed items; empty when the query fails.
+  [[nodiscard]] static std::vector<QelArmorInfo> get_armor_from_list(
+      const std::vector<gql::QueryId>& id_list, Timeout timeout = {},
+      const std::optional<std::vector<std::string>>& fields = std::nullopt);
+  [[nodiscard]] static std::vector<QelWeaponInfo> get_weapons_from_list(
+      const std::vector<gql::QueryId>& id_list, Timeout timeout = {},
+      const std::optional<std::vector<std::string>>& fields = std::nullopt);
+  [[nodiscard]] static std::vector<QelAccessoryInfo> get_accessories_from_list(
+      const std::vector<gql::QueryId>& id_list, Timeout timeout = {},
+      const std::optional<std::vector<std::string>>& fields = std::nullopt);
+  /// The gear of a cleaned hero map holding the equipment fields `armor`, `accessory`,
+  /// `weapon1`, `weapon2`, `offhand1` and `offhand2` (each {"id": ...} or null): each worn
+  /// item read by its own query, and for an empty slot the default gear of the hero's main
+  /// class (no second weapon or off-hand). None when a worn item cannot be read, since a gear
+  /// set has no empty slot to leave. A hero without a decoded class is a ValueError.
+  [[nodiscard]] static std::optional<GearSet> get_gear(const HeroRecord& hero_data);
+
   /// Both realms' detailed inventories summed per description; wJewel counts as Jewel.
   [[nodiscard]] static InventoryMap get_summarized_user_inventory(std::string_view user_address);
   /// Both realms' token supplies summed per description.

@@ -162,4 +162,51 @@ std::vector<HeroRecord> BarkeepInterface::get_hero_descendants(const gql::QueryI
   return GraphQlInterface::Hero::get_descendants(hero_id);
 }
 
+std::optional<std::vector<QelArmorInfo>> BarkeepInterface::get_armor_from_list(
+    const std::vector<gql::QueryId>& id_list, Timeout timeout,
+    const std::optional<std::vector<std::string>>& fields) {
+  return ArmorQuery::get_list(id_list, timeout, fields);
+}
+
+std::optional<std::vector<QelWeaponInfo>> BarkeepInterface::get_weapons_from_list(
+    const std::vector<gql::QueryId>& id_list, Timeout timeout,
+    const std::optional<std::vector<std::string>>& fields) {
+  return WeaponQuery::get_list(id_list, timeout, fields);
+}
+
+std::optional<std::vector<QelAccessoryInfo>> BarkeepInterface::get_accessories_from_list(
+    const std::vector<gql::QueryId>& id_list, Timeout timeout,
+    const std::optional<std::vector<std::string>>& fields) {
+  return AccessoryQuery::get_list(id_list, timeout, fields);
+}
+
+std::optional<QelArmorInfo> BarkeepInterface::get_armor_data(const gql::QueryId& armor_id) {
+  return ArmorQuery::get(armor_id);
+}
+
+std::optional<QelWeaponInfo> BarkeepInterface::get_weapon_data(const gql::QueryId& weapon_id) {
+  return WeaponQuery::get(weapon_id);
+}
+
+std::optional<QelAccessoryInfo> BarkeepInterface::get_accessory_data(
+    const gql::QueryId& accessory_id) {
+  return AccessoryQuery::get(accessory_id);
+}
+
+std::optional<QelAccessoryInfo> BarkeepInterface::get_offhand_data(const gql::QueryId& offhand_id) {
+  return AccessoryQuery::get(offhand_id);
+}
+
+std::int64_t BarkeepInterface::get_latest_armor_id(Chain chain) {
+  return ArmorQuery::get_latest_id(chain);
+}
+
+std::int64_t BarkeepInterface::get_latest_weapon_id(Chain chain) {
+  return WeaponQuery::get_latest_id(chain);
+}
+
+std::int64_t BarkeepInterface::get_latest_accessory_id(Chain chain) {
+  return AccessoryQuery::get_latest_id(chain);
+}
+
 }  // namespace qel
