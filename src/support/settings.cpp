@@ -30,13 +30,14 @@ struct TimeoutSetting {
   int default_seconds;
 };
 
-constexpr std::array<TimeoutSetting, 6> kTimeouts = {{
+constexpr std::array<TimeoutSetting, 7> kTimeouts = {{
     {Service::rpc, "rpc", 30},
     {Service::web_service, "web_service", 30},
     {Service::game_api, "game_api", 30},
     {Service::webhook, "webhook", 15},
     {Service::balance, "balance", 30},
     {Service::dex_price, "dex_price", 10},
+    {Service::hero_history, "hero_history", 30},
 }};
 
 constexpr double kLongestTimeoutSeconds = 3600;

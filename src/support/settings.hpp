@@ -25,7 +25,7 @@ class SettingError : public Error {
 };
 
 /// The outside services whose requests have a time-out of their own.
-enum class Service { rpc, web_service, game_api, webhook, balance, dex_price };
+enum class Service { rpc, web_service, game_api, webhook, balance, dex_price, hero_history };
 
 /// The settings tree, read by dotted keys ("game_api.endpoint"). A key whose value is null or
 /// the empty text counts as not set: `has` is false and the typed readers report it.
@@ -74,8 +74,8 @@ class Settings {
                                                   std::vector<std::string> fallback) const;
 
   /// The request time-out of `service`: "timeouts.<name>" in seconds (more than 0, at most
-  /// an hour), else its default (RPC, web service, game API and balance services 30 s,
-  /// webhooks 15 s, the DEX price API 10 s).
+  /// an hour), else its default (RPC, web service, game API, balance and hero-history
+  /// services 30 s, webhooks 15 s, the DEX price API 10 s).
   [[nodiscard]] std::chrono::milliseconds timeout(Service service) const;
 
  private:

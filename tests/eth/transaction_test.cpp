@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -110,7 +112,8 @@ class EthersDifferential : public ::testing::Test {
 
   // Runs the ethers signer over the cases and returns its answers.
   static nlohmann::json sign_with_ethers(const nlohmann::json& cases) {
-    const auto input = std::filesystem::path(::testing::TempDir()) / "ethers_transactions.json";
+    const auto input = std::filesystem::path(::testing::TempDir()) /
+                       ("ethers_transactions_" + std::to_string(::getpid()) + ".json");
     std::ofstream(input) << cases.dump();
     const std::string command = std::string("node '") + PELK_SOURCE_DIR +
                                 "/tests/eth/sign_with_ethers.js' '" + PELK_TOOLS_DIR + "' '" +

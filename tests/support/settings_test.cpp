@@ -141,6 +141,7 @@ TEST(Settings, TimeoutsHaveDefaultsAndBounds) {
   const std::vector<std::tuple<Service, std::chrono::milliseconds>> defaults = {
       {Service::rpc, 30s},     {Service::web_service, 30s}, {Service::game_api, 30s},
       {Service::webhook, 15s}, {Service::balance, 30s},     {Service::dex_price, 10s},
+      {Service::hero_history, 30s},
   };
   for (const auto& [service, expected] : defaults) {
     EXPECT_EQ(empty.timeout(service), expected);
@@ -322,7 +323,8 @@ TEST(SettingsExample, HoldsEverySettingWithPlaceholdersOnly) {
   EXPECT_EQ(example.text("data_dir"), "data");
   const Settings defaults = Settings::from_text("{}");
   for (const auto service : {Service::rpc, Service::web_service, Service::game_api,
-                             Service::webhook, Service::balance, Service::dex_price}) {
+                             Service::webhook, Service::balance, Service::dex_price,
+                             Service::hero_history}) {
     EXPECT_EQ(example.timeout(service), defaults.timeout(service));
   }
 }

@@ -44,6 +44,22 @@ std::optional<RealmBarkeep::Json> RealmBarkeep::get_hero_data(const eth::uint256
   return std::nullopt;
 }
 
+std::int64_t RealmBarkeep::get_latest_hero_id() const {
+  return BarkeepInterface::get_latest_hero_id(chain());
+}
+
+std::int64_t RealmBarkeep::get_latest_armor_id() const {
+  return BarkeepInterface::get_latest_armor_id(chain());
+}
+
+std::int64_t RealmBarkeep::get_latest_weapon_id() const {
+  return BarkeepInterface::get_latest_weapon_id(chain());
+}
+
+std::int64_t RealmBarkeep::get_latest_accessory_id() const {
+  return BarkeepInterface::get_latest_accessory_id(chain());
+}
+
 bool RealmBarkeep::ensure_hero_sales_approved(const ChainData& chain_data,
                                               std::string_view sale_contract_address) const {
   return BarkeepInterface::ensure_hero_sales_approved(chain_data, sale_contract_address, address());

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ class RealmBarkeep final : public RealmBuilding {
   /// for Hero <id>" (traces on standard error), and each gives none.
   [[nodiscard]] std::optional<Json> get_hero_data(
       const eth::uint256& hero_id, const eth::BlockId& block = eth::BlockId::latest()) const;
+
+  /// The highest hero id of the realm's chain, or -1 when the game API cannot say.
+  [[nodiscard]] std::int64_t get_latest_hero_id() const;
+  /// The highest armour, weapon and accessory ids of the realm's chain, or -1.
+  [[nodiscard]] std::int64_t get_latest_armor_id() const;
+  [[nodiscard]] std::int64_t get_latest_weapon_id() const;
+  [[nodiscard]] std::int64_t get_latest_accessory_id() const;
 
   /// Lets the sale contract move the wallet's heroes (see BarkeepInterface).
   bool ensure_hero_sales_approved(const ChainData& chain_data,

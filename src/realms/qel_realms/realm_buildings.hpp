@@ -92,6 +92,17 @@ class GameRealm : public Realm {
   [[nodiscard]] const Pets& pets() const noexcept { return pets_; }
   [[nodiscard]] const PowerUps& power_ups() const noexcept { return power_ups_; }
 
+  /// The batch reads that list the wallets' heroes: each wallet's `getUserHeroes` on the
+  /// barkeep (keyed by the address and "_owned"), then each wallet's `getUserAuctions` on the
+  /// hero agent (keyed by the address and "_auction").
+  [[nodiscard]] std::vector<MulticallInfo> build_get_all_heroes_multicall(
+      const std::vector<std::string>& user_addresses) const;
+  /// The version-3 hero maps of the ids read from the barkeep in batches of 250 (an id listed
+  /// twice gives one map), each with its `network`; not cleaned, so that the caller can add
+  /// what the contract lacks first.
+  [[nodiscard]] std::vector<nlohmann::ordered_json> get_heroes_from_list(
+      const std::vector<eth::uint256>& hero_id_list) const;
+
   /// The realm's code ("CV", "SD").
   [[nodiscard]] std::string_view abbreviation() const { return chain().abbreviation(); }
   /// The realm's garden (pool-token staking) contract.

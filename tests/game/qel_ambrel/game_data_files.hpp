@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,10 +52,12 @@ class GameDataScope {
 };
 
 /// A fresh data directory under the test temp folder; `write` puts a game data file in it.
+/// Named after the process too: CTest runs the cases of one fixture side by side.
 class ScratchDataDir {
  public:
   explicit ScratchDataDir(const std::string& name)
-      : root_(std::filesystem::path(testing::TempDir()) / ("pelk_game_data_" + name)) {
+      : root_(std::filesystem::path(testing::TempDir()) /
+              ("pelk_game_data_" + name + "_" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "game");
   }

@@ -130,4 +130,83 @@ std::optional<HeroRecord> BarkeepInterface::get_hero_data(
   return GraphQlInterface::Hero::get(hero_id, extra_fields);
 }
 
+std::int64_t BarkeepInterface::get_latest_hero_id(Chain chain) {
+  return GraphQlInterface::Hero::get_latest_id(chain);
+}
+
+GraphQlInterface::Hero::FilterTexts BarkeepInterface::build_hero_filter(
+    int limit, std::optional<bool> sale_over_rental, const gql::HeroFilterValues& values,
+    bool all_chains) {
+  return GraphQlInterface::Hero::build_filter(limit, sale_over_rental, values, all_chains);
+}
+
+GraphQlInterface::Hero::HeroesByFilter BarkeepInterface::query_heroes_by_filters(
+    const GraphQlInterface::Filters& filters,
+    const std::optional<std::vector<std::string>>& hero_fields) {
+  return GraphQlInterface::Hero::query_by_filters(filters, hero_fields);
+}
+
+std::optional<std::vector<HeroRecord>> BarkeepInterface::get_heroes_from_filter(
+    const gql::HeroSearch& search) {
+  return GraphQlInterface::Hero::get_from_filter(search);
+}
+
+std::optional<std::vector<HeroRecord>> BarkeepInterface::get_heroes_from_range(
+    const gql::QueryId& start_id, const gql::QueryId& end_id_inclusive, Timeout timeout,
+    std::string_view filters, const std::optional<std::vector<std::string>>& hero_fields) {
+  return GraphQlInterface::Hero::get_range(start_id, end_id_inclusive, timeout, filters,
+                                           hero_fields);
+}
+
+std::vector<HeroRecord> BarkeepInterface::get_hero_descendants(const gql::QueryId& hero_id) {
+  return GraphQlInterface::Hero::get_descendants(hero_id);
+}
+
+std::optional<std::vector<QelArmorInfo>> BarkeepInterface::get_armor_from_list(
+    const std::vector<gql::QueryId>& id_list, Timeout timeout,
+    const std::optional<std::vector<std::string>>& fields) {
+  return ArmorQuery::get_list(id_list, timeout, fields);
+}
+
+std::optional<std::vector<QelWeaponInfo>> BarkeepInterface::get_weapons_from_list(
+    const std::vector<gql::QueryId>& id_list, Timeout timeout,
+    const std::optional<std::vector<std::string>>& fields) {
+  return WeaponQuery::get_list(id_list, timeout, fields);
+}
+
+std::optional<std::vector<QelAccessoryInfo>> BarkeepInterface::get_accessories_from_list(
+    const std::vector<gql::QueryId>& id_list, Timeout timeout,
+    const std::optional<std::vector<std::string>>& fields) {
+  return AccessoryQuery::get_list(id_list, timeout, fields);
+}
+
+std::optional<QelArmorInfo> BarkeepInterface::get_armor_data(const gql::QueryId& armor_id) {
+  return ArmorQuery::get(armor_id);
+}
+
+std::optional<QelWeaponInfo> BarkeepInterface::get_weapon_data(const gql::QueryId& weapon_id) {
+  return WeaponQuery::get(weapon_id);
+}
+
+std::optional<QelAccessoryInfo> BarkeepInterface::get_accessory_data(
+    const gql::QueryId& accessory_id) {
+  return AccessoryQuery::get(accessory_id);
+}
+
+std::optional<QelAccessoryInfo> BarkeepInterface::get_offhand_data(const gql::QueryId& offhand_id) {
+  return AccessoryQuery::get(offhand_id);
+}
+
+std::int64_t BarkeepInterface::get_latest_armor_id(Chain chain) {
+  return ArmorQuery::get_latest_id(chain);
+}
+
+std::int64_t BarkeepInterface::get_latest_weapon_id(Chain chain) {
+  return WeaponQuery::get_latest_id(chain);
+}
+
+std::int64_t BarkeepInterface::get_latest_accessory_id(Chain chain) {
+  return AccessoryQuery::get_latest_id(chain);
+}
+
 }  // namespace qel

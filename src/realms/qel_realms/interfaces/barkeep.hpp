@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "eth/uint256.hpp"
 #include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/multicall.hpp"
+#include "qel_realms/interfaces/qel_gql/equipment.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 
 namespace qel {
@@ -82,6 +84,46 @@ class BarkeepInterface {
       Timeout timeout = std::chrono::milliseconds(60'000));
   [[nodiscard]] static std::optional<HeroRecord> get_hero_data(
       const gql::QueryId& hero_id, const std::vector<std::string>& extra_fields = {});
+
+  // The web service's hero queries (see GraphQlInterface::Hero); -1 for a failed latest id.
+
+  [[nodiscard]] static std::int64_t get_latest_hero_id(Chain chain);
+  [[nodiscard]] static GraphQlInterface::Hero::FilterTexts build_hero_filter(
+      int limit = 50, std::optional<bool> sale_over_rental = false,
+      const gql::HeroFilterValues& values = {}, bool all_chains = false);
+  [[nodiscard]] static GraphQlInterface::Hero::HeroesByFilter query_heroes_by_filters(
+      const GraphQlInterface::Filters& filters,
+      const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
+  [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_heroes_from_filter(
+      const gql::HeroSearch& search);
+  [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_heroes_from_range(
+      const gql::QueryId& start_id, const gql::QueryId& end_id_inclusive, Timeout timeout = {},
+      std::string_view filters = {},
+      const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
+  [[nodiscard]] static std::vector<HeroRecord> get_hero_descendants(const gql::QueryId& hero_id);
+
+  // The game API's equipment readers (see qel_gql/equipment.hpp): none when the query fails,
+  // -1 for a latest id.
+
+  [[nodiscard]] static std::optional<std::vector<QelArmorInfo>> get_armor_from_list(
+      const std::vector<gql::QueryId>& id_list, Timeout timeout = {},
+      const std::optional<std::vector<std::string>>& fields = std::nullopt);
+  [[nodiscard]] static std::optional<std::vector<QelWeaponInfo>> get_weapons_from_list(
+      const std::vector<gql::QueryId>& id_list, Timeout timeout = {},
+      const std::optional<std::vector<std::string>>& fields = std::nullopt);
+  [[nodiscard]] static std::optional<std::vector<QelAccessoryInfo>> get_accessories_from_list(
+      const std::vector<gql::QueryId>& id_list, Timeout timeout = {},
+      const std::optional<std::vector<std::string>>& fields = std::nullopt);
+  [[nodiscard]] static std::optional<QelArmorInfo> get_armor_data(const gql::QueryId& armor_id);
+  [[nodiscard]] static std::optional<QelWeaponInfo> get_weapon_data(const gql::QueryId& weapon_id);
+  [[nodiscard]] static std::optional<QelAccessoryInfo> get_accessory_data(
+      const gql::QueryId& accessory_id);
+  /// Off-hands are accessories.
+  [[nodiscard]] static std::optional<QelAccessoryInfo> get_offhand_data(
+      const gql::QueryId& offhand_id);
+  [[nodiscard]] static std::int64_t get_latest_armor_id(Chain chain);
+  [[nodiscard]] static std::int64_t get_latest_weapon_id(Chain chain);
+  [[nodiscard]] static std::int64_t get_latest_accessory_id(Chain chain);
 };
 
 }  // namespace qel

@@ -22,6 +22,30 @@ std::optional<std::vector<QelPetInfo>> PetInterface::get_pets(
   return GraphQlInterface::Pets::get_pets(pet_ids);
 }
 
+std::optional<std::vector<QelPetInfo>> PetInterface::get_pets_by_users(
+    const std::vector<std::string>& user_addresses,
+    std::optional<std::chrono::milliseconds> timeout, std::optional<Chain> chain) {
+  return GraphQlInterface::Pets::get_by_users(user_addresses, chain, timeout);
+}
+
+std::optional<std::vector<QelPetInfo>> PetInterface::get_pets_by_user(
+    const std::string& user_address, std::optional<Chain> chain,
+    std::optional<std::chrono::milliseconds> timeout) {
+  return GraphQlInterface::Pets::get_by_user(user_address, chain, timeout);
+}
+
+std::optional<std::vector<QelPetInfo>> PetInterface::get_pets_from_filter(
+    int limit, double usd_per_jewel, double usd_per_crystal, double usd_per_jade,
+    std::uint64_t rarity_mask, std::uint64_t profession_mask) {
+  return GraphQlInterface::Pets::get_from_filter(limit, usd_per_jewel, usd_per_crystal,
+                                                 usd_per_jade, rarity_mask, profession_mask);
+}
+
+std::optional<std::vector<std::uint64_t>> PetInterface::get_pet_ids_by_user(
+    std::string_view /*user_address*/, std::optional<Chain> /*chain*/) {
+  return std::nullopt;
+}
+
 std::optional<eth::Receipt> PetInterface::transfer_pet(const ChainData& chain_data,
                                                        std::string_view recipient_address,
                                                        const eth::uint256& pet_id,

@@ -8,9 +8,11 @@
 /// levels with a ValueError, which reaches the caller as cleaning errors do.
 
 #include "eth/uint256.hpp"
+#include "qel_ambrel/game_types.hpp"
 #include "qel_ambrel/pet_info.hpp"
 #include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
+#include "qel_realms/interfaces/qel_gql/hero_search.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -23,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace qel {
@@ -95,6 +98,51 @@ class GraphQlInterface {
         const std::string& user_address, std::optional<Chain> chain = std::nullopt,
         Timeout timeout = {}, const std::vector<std::string>& extra_fields = {});
 
+    // The web service's hero queries.
+
+    /// One filter text for all networks, or one per realm ("CV", "SD") for query_by_filters.
+    using FilterTexts = std::variant<std::string, Filters>;
+    /// Each filter's name with its cleaned heroes, in filter order.
+    using HeroesByFilter = std::vector<std::pair<std::string, std::vector<HeroRecord>>>;
+
+    /// The highest hero id below the chain's hero id ceiling; -1 when the query fails or the
+    /// chain has no hero below it.
+    [[nodiscard]] static std::int64_t get_latest_id(Chain chain);
+    /// The heroes the hero summoned or assisted, sorted by id; empty when the query fails.
+    [[nodiscard]] static std::vector<HeroRecord> get_descendants(const gql::QueryId& hero_id);
+    /// Up to `limit` heroes for sale resembling a hero of that class, rarity, level and
+    /// remaining summons, cheapest in US dollars first (`_usd_price`); the search narrows
+    /// level by level while each level still finds more than `limit`. None when a query fails.
+    [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_comps_for_sale(
+        int limit, QelTypes::ClassEnum main_class, QelTypes::RarityEnum rarity, int level,
+        int summons, double usd_per_jewel, double usd_per_crystal, double usd_per_jade);
+    /// Filter texts of the masks and bounds (see gql::filter_text); a ValueError for a limit
+    /// below 0.
+    [[nodiscard]] static FilterTexts build_filter(int limit, std::optional<bool> sale_over_rental,
+                                                  const gql::HeroFilterValues& values,
+                                                  bool all_chains = false);
+    /// One aliased query of every filter (argument texts of `heroes`, each checked); empty
+    /// when the query fails or a filter is refused.
+    [[nodiscard]] static HeroesByFilter query_by_filters(
+        const Filters& filters,
+        const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
+    /// Up to `limit` heroes of both realms matching the search: per chain and priced in US
+    /// dollars (sorted by that price for sale or rental searches), or in one query over all
+    /// networks when a sort is given. None when a query fails or a value is refused.
+    [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_from_filter(
+        const gql::HeroSearch& search);
+    /// The heroes with ids from `start_id` to `end_id_inclusive`, in one query; `filters` is
+    /// argument text added inside the where object (beginning with ","). None on failure.
+    [[nodiscard]] static std::optional<std::vector<HeroRecord>> get_range(
+        const gql::QueryId& start_id, const gql::QueryId& end_id_inclusive, Timeout timeout = {},
+        std::string_view filters = {},
+        const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
+    /// The fields of the listed heroes as the API sends them, uncleaned, 1,000 ids to a query;
+    /// none when any query fails.
+    [[nodiscard]] static std::optional<std::vector<Json>> get_list_values(
+        const std::vector<gql::QueryId>& hero_id_list, const std::vector<std::string>& fields,
+        Timeout timeout = {});
+
     /// See clean_hero: the map is taken by rvalue and comes back as a record.
     [[nodiscard]] static HeroRecord clean(Json&& hero) { return clean_hero(std::move(hero)); }
     /// See clean_hero_genes.
@@ -119,6 +167,23 @@ class GraphQlInterface {
     static void _clean_pet(Json& pet);
     /// The record of a cleaned pet map (see gql::to_pet_info).
     [[nodiscard]] static QelPetInfo _to_pet_info(const Json& pet);
+
+    /// The pets of several owners in owner order, each with `user_address` the owner as given
+    /// and `user_name` its profile name (fetched alongside and waited for one second; "" when
+    /// it has not arrived); only those in the chain's realm when one is given. None when the
+    /// query fails.
+    [[nodiscard]] static std::optional<std::vector<QelPetInfo>> get_by_users(
+        const std::vector<std::string>& user_addresses, std::optional<Chain> chain = std::nullopt,
+        Timeout timeout = {});
+    [[nodiscard]] static std::optional<std::vector<QelPetInfo>> get_by_user(
+        const std::string& user_address, std::optional<Chain> chain = std::nullopt,
+        Timeout timeout = {});
+    /// Up to `limit` pets for sale, cheapest first, of the rarities the mask selects; the rates
+    /// and the profession mask are taken and not used. None when the query fails or finds no
+    /// pet.
+    [[nodiscard]] static std::optional<std::vector<QelPetInfo>> get_from_filter(
+        int limit, double usd_per_jewel, double usd_per_crystal, double usd_per_jade,
+        std::uint64_t rarity_mask, std::uint64_t profession_mask);
 
     /// Ids of the wallet's pets on the chain that are hungry now or within
     /// `max_time_remaining` seconds (21,600 when none), soonest first.
