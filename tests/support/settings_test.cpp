@@ -298,8 +298,8 @@ TEST(SettingsExample, HoldsEverySettingWithPlaceholdersOnly) {
   for (const std::string key :
        {"service.base_url", "service.local_url", "game_api.endpoint", "game_api.art_host",
         "hero_history.base_url", "dex_price_api.base_url", "balance_services.routescan.base_url",
-        "balance_services.bitquery.endpoint", "discord.api_base", "image_hosts.game_web_app",
-        "image_hosts.market_card", "image_hosts.heroes_card"}) {
+        "balance_services.bitquery.endpoint", "discord.api_base", "google_sheets.api_base",
+        "image_hosts.game_web_app", "image_hosts.market_card", "image_hosts.heroes_card"}) {
     addresses.emplace_back(key, example.text(key));
   }
   for (const std::string chain : {"QelChain", "Klaytn", "Harmony"}) {

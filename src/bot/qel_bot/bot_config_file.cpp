@@ -1,4 +1,4 @@
-// The JSON-file source of the configuration tree.
+// The JSON-file and spreadsheet sources of the configuration tree.
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "qel_bot/bot_core.hpp"
+#include "qel_bot/csv_config.hpp"
+#include "qel_bot/sheets.hpp"
 #include "support/json.hpp"
 #include "support/pytext.hpp"
 
@@ -16,7 +18,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr std::string_view kSheetRange = "BotConfig";
+
 std::string config_text(const Json& tree) { return support::py::dumps(tree); }
+
+SheetsApi& sheets_service(std::shared_ptr<SheetsApi>& sheet) {
+  if (!sheet) sheet = get_sheets_api();
+  if (!sheet) throw support::RuntimeError("The Google Sheets service is not available");
+  return *sheet;
+}
 
 // Through a temporary file in the same folder, so a crash never leaves half a tree.
 void write_file_atomically(const std::filesystem::path& path, const std::string& text) {
@@ -49,7 +59,11 @@ void Bot::_set_root_config(Json tree) {
 void Bot::_load_config() {
   try {
     if (bot_config_sheet_id) {
-      throw support::RuntimeError("This program has no spreadsheet source of bot configuration");
+      const auto rows =
+          read_sheet_column(sheets_service(_sheet), *bot_config_sheet_id, std::string(kSheetRange));
+      _set_root_config(CsvConfig::to_obj(CsvConfig::csv_from_2d_array(rows)));
+      logger.info("Reloaded bot configuration from Google Sheet: {}", *bot_config_sheet_id);
+      return;
     }
     std::ifstream in(bot_config_filename, std::ios::binary);
     std::ostringstream text;
@@ -68,10 +82,12 @@ void Bot::_save_config() {
   const std::string now = config_text(root_config.to_dict());
   if (now == _root_config_str_at_start) return;
   if (bot_config_sheet_id) {
-    throw support::RuntimeError("This program has no spreadsheet source of bot configuration");
+    write_sheet_column(sheets_service(_sheet), *bot_config_sheet_id, std::string(kSheetRange),
+                       CsvConfig::csv_to_2d_array(CsvConfig::to_csv(root_config.to_dict())));
+  } else {
+    write_file_atomically(bot_config_filename,
+                          support::py::dumps(root_config.to_dict(), {.indent = 2}));
   }
-  write_file_atomically(bot_config_filename,
-                        support::py::dumps(root_config.to_dict(), {.indent = 2}));
   _root_config_str_at_start = now;
   logger.info("Updated bot configuration");
 }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@
 #include "support/log.hpp"
 
 namespace qel {
+
+class SheetsApi;
 
 /// Raised by a configuration loader to skip a pass; a warning, not a failure.
 using RuntimePaused = support::RuntimePaused;
@@ -114,12 +117,14 @@ class Bot {
   double transaction_delay = 0.0;
 
  protected:
-  /// Loads the tree from the JSON file (the spreadsheet source is not part of this
-  /// program: a sheet id is an error). Errors are processed; the previous tree stays.
+  /// Loads the tree from the range "BotConfig" of the spreadsheet when a sheet id is set
+  /// (signing in on first use), else from the JSON file. Errors are processed; the previous
+  /// tree stays.
   virtual void _load_config();
   /// The account file as JSON: {"wallets": {address: private key}}.
   [[nodiscard]] virtual nlohmann::ordered_json _load_data_file();
-  /// Writes the tree back to the JSON file when it changed since it was loaded.
+  /// Writes the tree back to the spreadsheet or the JSON file when it changed since it was
+  /// loaded.
   virtual void _save_config();
   /// Once per pass before the wallets; the base raises a not-implemented error.
   virtual void _run_loop_setup();
@@ -151,6 +156,8 @@ class Bot {
 
   /// The tree's text right after it was loaded.
   std::string _root_config_str_at_start;
+  /// The spreadsheet service, made on first use.
+  std::shared_ptr<SheetsApi> _sheet;
 
  private:
   /// One pass before its wait; false when no wallet is loaded.

@@ -15,6 +15,7 @@
 #include "rig/anvil_node.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
+#include "support/settings.hpp"
 
 namespace {
 
@@ -220,12 +221,13 @@ TEST_F(BotConfigFile, WrittenBackOnlyWhenChanged) {
   EXPECT_FALSE(std::filesystem::exists(config_file().string() + ".tmp"));
 }
 
-TEST_F(BotConfigFile, ASheetIdIsRefused) {
+TEST_F(BotConfigFile, ASheetIdTakesTheSheetNotTheFile) {
+  const support::ScopedSettings no_sheets(support::Settings(ordered_json::object()));
   test::TestBot sheet_bot("QuestBot", account_file(), config_file(), "sheet-id");
   write_config(ordered_json{{"sleep", 5}});
   sheet_bot._load_config();
   EXPECT_EQ(sheet_bot.root_config.get_sleep_seconds(), 60.0);
-  EXPECT_TRUE(logged("RuntimeError: This program has no spreadsheet source of bot configuration"));
+  EXPECT_TRUE(logged("SettingError: setting \"google_sheets.api_base\" is not set in settings"));
 }
 
 class BotWallets : public test::BotTest {
