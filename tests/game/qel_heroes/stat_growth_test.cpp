@@ -36,8 +36,10 @@ ordered_json growth_record(unsigned main_class, unsigned sub_class, unsigned blu
   ordered_json hero = QelGame::parse_stat_genes(qel::test::encode_genes(genes));
   const auto blue = StatEnum::from_value(static_cast<int>(blue_gene));
   for (const bool primary : {true, false}) {
-    const auto base = QelGame::get_stat_growth(
-        *ClassEnum::from_value(static_cast<int>(primary ? main_class : sub_class)), primary);
+    const auto hero_class =
+        ClassEnum::from_value(static_cast<int>(primary ? main_class : sub_class));
+    if (!hero_class) continue;  // a gene naming no class has no base growth to add
+    const auto base = QelGame::get_stat_growth(*hero_class, primary);
     for (const auto& [stat, rate] : base) {
       const double boost = blue == stat ? QelGame::get_blue_gene_boost(primary) : 0.0;
       hero[stat.key() + (primary ? "GrowthP" : "GrowthS")] = rate + boost;

@@ -1,0 +1,9 @@
+# PELK_SANITIZE: the sanitizers every target of this build is compiled and linked with, as
+# -fsanitize takes them (address,undefined or thread). A fault stops the program at its first
+# report, so that a test that trips one fails. scripts/test builds the tests this way in
+# build-asan and build-tsan.
+set(PELK_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
+if(PELK_SANITIZE)
+  add_compile_options(-fsanitize=${PELK_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${PELK_SANITIZE})
+endif()
