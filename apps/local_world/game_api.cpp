@@ -85,8 +85,8 @@ test::StubReply GameApi::answer(const test::RecordedRequest& request) {
         Json found = nullptr;
         for (const WorldHero& hero : heroes_) {
           if (id && *id == std::to_string(hero.id)) {
-            found = gql::project(api_record(hero, current_quest_(hero), owner_name_),
-                                 field.selection);
+            found =
+                gql::project(api_record(hero, current_quest_(hero), owner_name_), field.selection);
           }
         }
         data[field.alias] = found;

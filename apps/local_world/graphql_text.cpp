@@ -9,9 +9,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 class Parser {
  public:
@@ -45,8 +43,8 @@ class Parser {
   }
   char at() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   void skip() {
-    while (pos_ < text_.size() && (std::isspace(static_cast<unsigned char>(text_[pos_])) != 0 ||
-                                   text_[pos_] == ',')) {
+    while (pos_ < text_.size() &&
+           (std::isspace(static_cast<unsigned char>(text_[pos_])) != 0 || text_[pos_] == ',')) {
       ++pos_;
     }
   }
@@ -76,8 +74,10 @@ class Parser {
     for (; pos_ < text_.size(); ++pos_) {
       const char c = text_[pos_];
       if (quoted) {
-        if (c == '\\') ++pos_;
-        else if (c == '"') quoted = false;
+        if (c == '\\')
+          ++pos_;
+        else if (c == '"')
+          quoted = false;
       } else if (c == '"') {
         quoted = true;
       } else if (c == '(') {
@@ -127,7 +127,8 @@ class Parser {
     for (Field& field : fields) {
       if (field.alias == "...") {
         const auto found = fragments_.find(field.name);
-        if (found == fragments_.end()) throw std::invalid_argument("unknown fragment " + field.name);
+        if (found == fragments_.end())
+          throw std::invalid_argument("unknown fragment " + field.name);
         for (const Field& inner : found->second) out.push_back(inner);
       } else {
         resolve(field.selection);

@@ -13,7 +13,7 @@ namespace world::gql {
 
 /// One selected field: `alias: name(arguments) { selection }`.
 struct Field {
-  std::string alias;      ///< the name when no alias is given
+  std::string alias;  ///< the name when no alias is given
   std::string name;
   std::string arguments;  ///< the text between the parentheses, as sent
   std::vector<Field> selection;

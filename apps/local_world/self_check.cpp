@@ -11,14 +11,17 @@
 
 #include "qel_ambrel/qel_discord/discord_interface.hpp"
 #include "qel_bot/bots/quests/quest_selection.hpp"
+#include "qel_bot/client/pelk_client.hpp"
+#include "qel_bot/client/saved_login.hpp"
 #include "qel_bot/client/wendrake_service.hpp"
-#include "qel_bot/quests/catalogue.hpp"
 #include "qel_bot/quests/addresses.hpp"
+#include "qel_bot/quests/catalogue.hpp"
+#include "qel_bot/quests/v3/v3.hpp"
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
 #include "qel_realms/data_pack.hpp"
 #include "qel_realms/realms.hpp"
-#include "qel_bot/quests/v3/v3.hpp"
+#include "support/fernet.hpp"
 #include "support/log.hpp"
 #include "world.hpp"
 
@@ -62,11 +65,10 @@ std::string current_quest(std::uint64_t hero) {
 int self_check(World& world) {
   Checks checks;
   const std::string version(40, '0');
-  qel::client::WendrakeService service(world.service().base_url(), world.user(),
-                                       world.password(), version, 10s);
-  checks.run("the service signs in through its form with the CSRF cookie", [&]() -> std::string {
-    return service.sign_in() ? "" : "sign-in refused";
-  });
+  qel::client::WendrakeService service(world.service().base_url(), world.user(), world.password(),
+                                       version, 10s);
+  checks.run("the service signs in through its form with the CSRF cookie",
+             [&]() -> std::string { return service.sign_in() ? "" : "sign-in refused"; });
   checks.run("the service hands out the wallet key", [&]() -> std::string {
     const auto key = service.fetch_wallet_key();
     const auto* secret = std::get_if<support::Secret>(&key);
@@ -83,19 +85,50 @@ int self_check(World& world) {
   checks.run("the service records a posted error", [&]() -> std::string {
     if (!service.post_error("SelfCheck", "a trace text")) return "no reply";
     const auto errors = world.service().errors();
-    return !errors.empty() && errors.back().type == "SelfCheck" && errors.back().user == world.user()
+    return !errors.empty() && errors.back().type == "SelfCheck" &&
+                   errors.back().user == world.user()
                ? ""
                : "not recorded";
   });
 
-  const std::vector<qel::gql::QueryId> hero_ids = {qel::gql::QueryId(1001), qel::gql::QueryId(1002)};
+  checks.run(
+      "the saved login opens with the settings' key and names the user", [&]() -> std::string {
+        const auto key =
+            qel::client::saved_login_key(support::settings(), world.config_dir() / "unused.key");
+        const auto login =
+            qel::client::read_saved_login(world.saved_login_file(), support::fernet::Cipher(key));
+        if (!login) return "no saved login";
+        if (login->user != world.user()) return "another user";
+        return login->password == world.password() ? "" : "another password";
+      });
+  checks.run("the client's start-up signs in and unseals the account file", [&]() -> std::string {
+    qel::client::ClientSetup setup{world.account_file(),
+                                   world.user(),
+                                   world.password(),
+                                   version,
+                                   world.service().base_url(),
+                                   world.saved_login_file(),
+                                   10s};
+    qel::client::PelkClient client(std::move(setup), support::Logger("LocalWorld"));
+    const auto keys = client.load_wallets();
+    if (keys.wallets.size() != 1 || keys.wallets.front().address != world.wallet()) {
+      return "not the world's wallet";
+    }
+    if (keys.wallets.front().private_key.reveal() != client_account().private_key) {
+      return "another key";
+    }
+    const auto tree = client.load_configuration();
+    return tree["wallets"].contains(world.wallet()) ? "" : "no wallet in the configuration";
+  });
+
   checks.run("the game API gives the wallet's two idle fishers", [&]() -> std::string {
     const auto heroes = qel::Realms::get_summarized_heroes_by_user(
         world.wallet(), {"currentQuest", "staminaFullAt"}, qel::Chain::QelChain, 15s);
     if (!heroes) return "the query failed";
     if (heroes->size() != 2) return fmt::format("{} heroes", heroes->size());
     for (const auto& hero : *heroes) {
-      if (hero->at("profession").at(0) != "Fishing") return "profession " + hero->at("profession").dump();
+      if (hero->at("profession").at(0) != "Fishing")
+        return "profession " + hero->at("profession").dump();
       if (hero->at("currentQuest") != qel::QuestAddress::NO_QUEST) return "already questing";
       if (hero->at("firstName").get<std::string>().empty()) return "no name";
     }
@@ -113,12 +146,13 @@ int self_check(World& world) {
   checks.run("every building of a wallet pass answers in both realms", [&]() -> std::string {
     for (const auto& member : qel::Realms::members()) {
       const auto& realm = member.realm;
-      if (realm.get_gas_balance(world.wallet()) < 1.0) return "no gas in " + std::string(member.name);
+      if (realm.get_gas_balance(world.wallet()) < 1.0)
+        return "no gas in " + std::string(member.name);
       if (realm.wanderer().get_active_meditations(world.wallet()).first.empty()) {
         return "no meditation circle in " + std::string(member.name);
       }
-      (void)realm.power_ups().get_heroes_using_powerup(
-          world.wallet(), qel::PowerUpInterface::PowerUp::QuickStudy);
+      (void)realm.power_ups().get_heroes_using_powerup(world.wallet(),
+                                                       qel::PowerUpInterface::PowerUp::QuickStudy);
     }
     // Only Crystalvale has void hunts; the pass reads them there alone.
     (void)qel::Realms::CV().hunts().get_hero_hunts(world.wallet());
@@ -144,7 +178,8 @@ int self_check(World& world) {
   });
   checks.run("the game API reports the hero's current quest from the chain", [&]() -> std::string {
     const std::string quest = current_quest(1001);
-    const auto* kind = qel::QuestSelection::get_by_current_quest_address(qel::Chain::QelChain, quest);
+    const auto* kind =
+        qel::QuestSelection::get_by_current_quest_address(qel::Chain::QelChain, quest);
     if (kind != &fishing) return "current quest " + quest;
     return "";
   });

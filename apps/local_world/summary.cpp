@@ -72,10 +72,11 @@ std::string summary_text(World& world, const ClientRun& run, const RunVerdict& v
   std::ostringstream out;
   out << "== Summary ==\n";
   out << fmt::format("Client: {}; {} passes ended\n", client_end(run), run.passes);
-  out << fmt::format("Client CPU time: {:.3f} s (user {:.3f} s, system {:.3f} s); peak memory "
-                     "{:.1f} MiB\n",
-                     run.user_seconds + run.system_seconds, run.user_seconds, run.system_seconds,
-                     static_cast<double>(run.peak_kib) / 1024.0);
+  out << fmt::format(
+      "Client CPU time: {:.3f} s (user {:.3f} s, system {:.3f} s); peak memory "
+      "{:.1f} MiB\n",
+      run.user_seconds + run.system_seconds, run.user_seconds, run.system_seconds,
+      static_cast<double>(run.peak_kib) / 1024.0);
   for (const Site site : sites()) {
     WorldChain& chain = world.chain(site);
     std::map<std::string, std::size_t> methods;
@@ -124,7 +125,8 @@ std::string summary_text(World& world, const ClientRun& run, const RunVerdict& v
   }
   const auto errors = world.service().errors();
   out << fmt::format("Errors posted to the service: {}\n", errors.size());
-  for (const auto& error : errors) out << fmt::format("  {}: {}\n", error.type, error.msg.substr(0, 300));
+  for (const auto& error : errors)
+    out << fmt::format("  {}: {}\n", error.type, error.msg.substr(0, 300));
   if (verdict.ok()) {
     out << "Result: OK, a quest was started and completed, and its reward row reached the CSV "
            "and the service\n";

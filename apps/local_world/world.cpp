@@ -95,14 +95,15 @@ const std::string& World::wallet() const noexcept { return client_account().addr
 Json World::configuration() const {
   Json wallets = Json::object();
   wallets[wallet()] = Json::object();
-  return Json{{"wallets", wallets},
-              {"QuestBot",
-               {{"discord_webhook_url", webhook_->url()},
-                {"realms", {"CV"}},
-                {"transaction_delay", 0.0}}},
-              {"gas", {{"max_gwei", {{"CV", 1000}, {"SD", 1000}}}}},
-              {"chain_tx_timeout", 30.0},
-              {"sleep", options_.pass_seconds}};
+  return Json{
+      {"wallets", wallets},
+      {"QuestBot",
+       {{"discord_webhook_url", webhook_->url()}, {"realms", {"CV"}}, {"transaction_delay", 0.0}}},
+      // The local chains' base fee sinks towards nothing as the world's set-up mines
+      // blocks; a gwei over it keeps every price clear of the next block's fee.
+      {"gas", {{"max_gwei", {{"CV", 1000}, {"SD", 1000}}}, {"amount_over_market", 1.0}}},
+      {"chain_tx_timeout", 30.0},
+      {"sleep", options_.pass_seconds}};
 }
 
 Json World::settings_tree() const {
@@ -112,17 +113,18 @@ Json World::settings_tree() const {
     chains[std::string(plan(site).chain.name())] = {{"rpc_nodes", {node}},
                                                     {"archival_nodes", {node}}};
   }
-  return Json{{"chains", chains},
-              {"service", {{"local_url", service_->base_url()}}},
-              {"game_api", {{"endpoint", game_api_->endpoint()},
-                            {"art_host", webhook_->api_base() + "/art/"}}},
-              {"dex_price_api", {{"base_url", dex_->base_url()},
-                                 {"pair_page_host", dex_->base_url() + "/pairs"}}},
-              {"discord", {{"api_base", webhook_->api_base()}}},
-              {"timeouts", {{"rpc", 15}, {"web_service", 15}, {"game_api", 15}, {"webhook", 5},
-                            {"dex_price", 5}}},
-              {"data_dir", data_dir().string()},
-              {"keys", {{"saved_login", std::string(saved_login_key_.reveal())}}}};
+  return Json{
+      {"chains", chains},
+      {"service", {{"local_url", service_->base_url()}}},
+      {"game_api",
+       {{"endpoint", game_api_->endpoint()}, {"art_host", webhook_->api_base() + "/art/"}}},
+      {"dex_price_api",
+       {{"base_url", dex_->base_url()}, {"pair_page_host", dex_->base_url() + "/pairs"}}},
+      {"discord", {{"api_base", webhook_->api_base()}}},
+      {"timeouts",
+       {{"rpc", 15}, {"web_service", 15}, {"game_api", 15}, {"webhook", 5}, {"dex_price", 5}}},
+      {"data_dir", data_dir().string()},
+      {"keys", {{"saved_login", std::string(saved_login_key_.reveal())}}}};
 }
 
 fs::path World::saved_login_file() const {

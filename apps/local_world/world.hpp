@@ -23,10 +23,13 @@ namespace world {
 struct WorldOptions {
   /// Where the world's files go; a fresh folder under the temporary folder when empty.
   std::filesystem::path folder;
-  /// How long a quest lasts on the quest cores, in seconds.
-  unsigned quest_seconds = 5;
-  /// The configuration's pause between the client's passes, in seconds.
-  double pass_seconds = 30;
+  /// How long a quest lasts on the quest cores, in seconds. The client offers a quest for
+  /// completion 20 s after its end by its own clock, which the chain's time does not move, so
+  /// the quest is made due by a short real duration rather than by advancing the chains.
+  unsigned quest_seconds = 2;
+  /// The configuration's interval of the client's passes, in seconds: long enough that the
+  /// pass after the start finds the quest due.
+  double pass_seconds = 40;
   /// The account file holds the wallet's plain key (the client seals it) instead of its
   /// sealed key.
   bool plain_key = false;

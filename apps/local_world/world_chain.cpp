@@ -50,8 +50,8 @@ void WorldChain::copy_code(const std::string& from, const std::string& to) {
   node_.set_code(to, node_.rpc("eth_getCode", {from, "latest"}).get<std::string>());
 }
 
-void WorldChain::place(std::string_view file, std::string_view contract,
-                       const std::string& address, std::string_view encoded_args_hex) {
+void WorldChain::place(std::string_view file, std::string_view contract, const std::string& address,
+                       std::string_view encoded_args_hex) {
   copy_code(deploy(file, contract, encoded_args_hex), address);
 }
 
@@ -59,10 +59,10 @@ void WorldChain::send(const std::string& to, std::string_view signature,
                       std::initializer_list<eth::abi::Value> args) {
   const auto function = eth::abi::parse_signature(signature, eth::abi::OutputPart::optional);
   const std::string data = eth::to_hex(eth::abi::encode_call(function, args));
-  const auto hash =
-      node_.rpc("eth_sendTransaction",
-                {{{"from", world_account().address}, {"to", to}, {"data", data}}})
-          .get<std::string>();
+  const auto hash = node_
+                        .rpc("eth_sendTransaction",
+                             {{{"from", world_account().address}, {"to", to}, {"data", data}}})
+                        .get<std::string>();
   wait_mined(hash, std::string(signature));
 }
 

@@ -40,8 +40,8 @@ std::string word_hex(const eth::uint256& value) {
 
 // Every token of the table gets the token code and a supply of 100 whole tokens per row.
 void place_tokens(WorldChain& chain, Site site) {
-  const std::string code_source = chain.deploy("GameToken", "GameToken",
-                                               args_hex("(string,string,uint8)", {"World", "W", 0}));
+  const std::string code_source =
+      chain.deploy("GameToken", "GameToken", args_hex("(string,string,uint8)", {"World", "W", 0}));
   std::size_t row = 0;
   for (const Token token : plan(site).tokens) {
     ++row;
@@ -51,7 +51,8 @@ void place_tokens(WorldChain& chain, Site site) {
     chain.set_storage(at, 2, word_hex(token.encode_amount(100.0 * static_cast<double>(row))));
   }
   const auto pools = site == Site::CV ? qel::CvPoolId::all() : qel::SdPoolId::all();
-  for (const qel::GardenPool& pool : pools) chain.copy_code(code_source, pool_address(site, pool.name()));
+  for (const qel::GardenPool& pool : pools)
+    chain.copy_code(code_source, pool_address(site, pool.name()));
   chain.copy_code(code_source, contract_address(site, "RaffleTicket"));
 }
 
@@ -127,7 +128,8 @@ void script_quest_rewards(WorldChain& chain, Site site, const std::vector<WorldH
   std::uint64_t catch_size = 3;
   for (const WorldHero& hero : heroes) {
     if (hero.site != site) continue;
-    for (const auto& [fish, count] : {std::pair{first_fish, catch_size}, std::pair{second_fish, 1UL}}) {
+    for (const auto& [fish, count] :
+         {std::pair{first_fish, catch_size}, std::pair{second_fish, 1UL}}) {
       reward_heroes.emplace_back(eth::uint256(hero.id));
       tokens.emplace_back(address(token_address(site, fish)));
       amounts.emplace_back(eth::uint256(count));
@@ -232,9 +234,9 @@ std::string current_quest_address(WorldChain& chain, Site site, std::uint64_t he
 }
 
 std::optional<int> quest_status(WorldChain& chain, Site site, std::uint64_t quest_id) {
-  const auto result = chain.read(contract_address(site, "QuestCoreV3"),
-                                 fmt::format("quests(uint256)({})", kQuestTuple),
-                                 {eth::uint256(quest_id)});
+  const auto result =
+      chain.read(contract_address(site, "QuestCoreV3"),
+                 fmt::format("quests(uint256)({})", kQuestTuple), {eth::uint256(quest_id)});
   const auto& quest = result[0];
   if (quest[0].as_uint() == 0) return std::nullopt;
   return static_cast<int>(quest[9].as_u64());

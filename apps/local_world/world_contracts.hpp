@@ -39,7 +39,6 @@ void price_realm(WorldChain& chain, Site site);
 
 /// The quest core's record of a quest: status 1 while running, 2 when completed; none when
 /// the core has no such quest.
-[[nodiscard]] std::optional<int> quest_status(WorldChain& chain, Site site,
-                                              std::uint64_t quest_id);
+[[nodiscard]] std::optional<int> quest_status(WorldChain& chain, Site site, std::uint64_t quest_id);
 
 }  // namespace world

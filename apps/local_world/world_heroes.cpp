@@ -66,8 +66,7 @@ eth::uint256 encode_genes(const std::array<TraitGenes, 12>& genes) {
   eth::uint256 number = 0;
   for (unsigned trait = 0; trait < 12; ++trait) {
     for (unsigned position = 0; position < 4; ++position) {
-      number |= eth::uint256(genes[trait][position] & 31U)
-                << (20 * (11 - trait) + 5 * position);
+      number |= eth::uint256(genes[trait][position] & 31U) << (20 * (11 - trait) + 5 * position);
     }
   }
   return number;

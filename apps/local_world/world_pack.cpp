@@ -120,9 +120,9 @@ Json realm_table(Site site) {
 
 void write_data_pack(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
-  std::filesystem::copy(shipped_data_dir(), folder,
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(
+      shipped_data_dir(), folder,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   for (const Site site : sites()) {
     std::string file = std::string(plan(site).code);
     std::transform(file.begin(), file.end(), file.begin(),
