@@ -40,7 +40,9 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
                      const std::filesystem::path& log_file, bool echo,
                      const EnoughAfterPass& enough, std::chrono::seconds limit) {
   ClientRun run;
-  std::vector<std::string> arguments = {binary.string(), "-l"};
+  // The child starts in the world's working folder: a relative path would be taken from there.
+  const std::filesystem::path program = std::filesystem::absolute(binary);
+  std::vector<std::string> arguments = {program.string(), "-l"};
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -61,7 +63,7 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
   posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, world.run_dir().c_str());
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (rc != 0) {

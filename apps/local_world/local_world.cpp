@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
       return failed == 0 ? 0 : 1;
     }
     if (!args.client.empty()) return run_client(world, args);
-    std::cout << "Run the client with the environment above, from the working folder, with -l."
-              << "\nThe world runs until Ctrl-C." << std::endl;
+    std::cout << "Run the client in the world with:\n  cd " << world.run_dir().string()
+              << " && env -i";
+    for (const auto& entry : world.client_environment()) std::cout << " " << entry;
+    std::cout << " <path of pelk_wendrake> -l\nThe world runs until Ctrl-C." << std::endl;
     while (!interrupted.load()) std::this_thread::sleep_for(200ms);
     return 0;
   } catch (const std::exception& error) {

@@ -215,6 +215,11 @@ int self_check(World& world) {
                if (!jewel || *jewel <= 0) return "no trader price";
                return "";
              });
+  checks.run("the game API read every query it was sent", [&]() -> std::string {
+    const auto unread = world.game_api().unanswered();
+    return unread.empty() ? ""
+                          : fmt::format("{} queries, the first: {}", unread.size(), unread.front());
+  });
   return checks.failed();
 }
 
