@@ -1,6 +1,9 @@
 #include "summary.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -46,6 +49,55 @@ std::string client_end(const ClientRun& run) {
   return text;
 }
 
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What must never show: each secret by the name a shortfall gives it (never its value), in
+// lower case, as a hex key may be written in either case.
+std::vector<std::pair<std::string, std::string>> secrets_of(const World& world) {
+  std::string key = client_account().private_key;
+  if (key.rfind("0x", 0) == 0) key.erase(0, 2);
+  return {{"the wallet's private key", lower(key)},
+          {"the service password", lower(std::string(world.password().reveal()))},
+          {"the wallet-key sealing key", lower(std::string(world.wallet_key().reveal()))},
+          {"the saved-login sealing key", lower(std::string(world.saved_login_key().reveal()))}};
+}
+
+// The client's log shows no secret; its files (the account file, CSVs, the saved login)
+// hold none in the clear. The settings file holds the saved-login key by design.
+void check_secrets(const World& world, const ClientRun& run, RunVerdict& verdict) {
+  const auto secrets = secrets_of(world);
+  for (const auto& [name, value] : secrets) {
+    for (const auto& line : run.lines) {
+      if (lower(line).find(value) != std::string::npos) {
+        verdict.shortfalls.push_back("the client's output shows " + name);
+        break;
+      }
+    }
+  }
+  for (const auto& folder : {world.run_dir(), world.temp_dir()}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string text = lower(file_text(entry.path()));
+      for (const auto& [name, value] : secrets) {
+        if (text.find(value) != std::string::npos) {
+          verdict.shortfalls.push_back(entry.path().filename().string() + " holds " + name +
+                                       " in the clear");
+        }
+      }
+    }
+  }
+  verdict.secrets_kept = verdict.shortfalls.empty();
+}
+
 }  // namespace
 
 RunVerdict judge(World& world, const ClientRun& run) {
@@ -65,6 +117,11 @@ RunVerdict judge(World& world, const ClientRun& run) {
   }
   if (!verdict.reward_rows_written) verdict.shortfalls.push_back("no reward row in the CSV");
   if (!verdict.rewards_posted) verdict.shortfalls.push_back("no quest results reached the service");
+  RunVerdict secrets;
+  check_secrets(world, run, secrets);
+  verdict.secrets_kept = secrets.secrets_kept;
+  verdict.shortfalls.insert(verdict.shortfalls.end(), secrets.shortfalls.begin(),
+                            secrets.shortfalls.end());
   return verdict;
 }
 
@@ -128,8 +185,8 @@ std::string summary_text(World& world, const ClientRun& run, const RunVerdict& v
   for (const auto& error : errors)
     out << fmt::format("  {}: {}\n", error.type, error.msg.substr(0, 300));
   if (verdict.ok()) {
-    out << "Result: OK, a quest was started and completed, and its reward row reached the CSV "
-           "and the service\n";
+    out << "Result: OK, a quest was started and completed, its reward row reached the CSV and "
+           "the service, and no secret showed\n";
   } else {
     out << "Result: FAILED\n";
     for (const auto& reason : verdict.shortfalls) out << "  - " << reason << "\n";

@@ -65,6 +65,7 @@ class World {
   [[nodiscard]] const std::string& user() const noexcept { return user_; }
   [[nodiscard]] const support::Secret& password() const noexcept { return password_; }
   [[nodiscard]] const support::Secret& wallet_key() const noexcept { return wallet_key_; }
+  [[nodiscard]] const support::Secret& saved_login_key() const noexcept { return saved_login_key_; }
   [[nodiscard]] const std::vector<WorldHero>& heroes() const noexcept { return heroes_; }
   [[nodiscard]] const WorldOptions& options() const noexcept { return options_; }
 
