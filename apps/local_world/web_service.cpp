@@ -1,5 +1,6 @@
 #include "web_service.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "support/fernet.hpp"
@@ -21,6 +22,7 @@ std::string kind_of(const test::RecordedRequest& request) {
   const std::string& path = request.path;
   if (path == "/accounts/login/") return request.method == "GET" ? "sign-in form" : "sign-in";
   if (path == "/accounts/logout/") return "sign-out";
+  if (path == "/") return "home page";
   if (path == "/wendrake/key/") return "wallet key";
   if (path.rfind("/wendrake/config/", 0) == 0) return "configuration";
   if (path == "/wendrake/logs/") return "error log";
