@@ -1,0 +1,45 @@
+#pragma once
+/// Runs the client as a child process in the world: its environment, working folder and `-l`,
+/// its output kept, stopped with SIGTERM when the world has seen enough, measured by wait4.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace world {
+
+class World;
+
+struct ClientRun {
+  bool started = false;
+  std::string start_error;
+  /// Exit status when the client exited, -1 when a signal ended it.
+  int exit_status = -1;
+  int end_signal = 0;
+  bool stopped_by_world = false;  ///< the world sent SIGTERM
+  bool killed = false;            ///< it did not end within the grace time and was killed
+  bool timed_out = false;         ///< the world's wait ran out before it had seen enough
+  std::size_t passes = 0;         ///< "### END LOOP ###" lines
+  double user_seconds = 0;
+  double system_seconds = 0;
+  long peak_kib = 0;
+  std::vector<std::string> lines;  ///< standard output and error, in order
+};
+
+/// Decides, after each pass the client ends, whether the world has seen enough.
+using EnoughAfterPass = std::function<bool(std::size_t passes)>;
+
+/// Starts `binary -l` with the world's environment in its working folder (standard input
+/// closed), copies its output to `log_file` and, when `echo` is set, to standard output.
+/// Stops it with SIGTERM when `enough` says so or when `limit` has passed; a client that has
+/// not ended 30 s after the signal is killed.
+[[nodiscard]] ClientRun run_client(const std::filesystem::path& binary, const World& world,
+                                   const std::filesystem::path& log_file, bool echo,
+                                   const EnoughAfterPass& enough, std::chrono::seconds limit);
+
+/// Sends SIGTERM to a running client from a signal handler of the world (Ctrl-C).
+void stop_running_client() noexcept;
+
+}  // namespace world
