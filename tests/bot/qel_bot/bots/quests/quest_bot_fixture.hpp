@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -94,7 +95,7 @@ class QuestBotChainTest : public QuestCoreChainTest {
   ~QuestBotChainTest() override {
     bot.reset();
     // What the bot logged helps to read a failure.
-    if (HasFailure()) std::cerr << output.out() << output.err();
+    if (HasFailure() || std::getenv("PELK_TEST_LOG") != nullptr) std::cerr << output.out() << output.err();
     qel::MarketData::clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -165,6 +166,12 @@ class QuestBotChainTest : public QuestCoreChainTest {
     for (auto& hero : heroes_) {
       if (hero["id"] == std::to_string(id)) hero[key] = std::move(value);
     }
+  }
+
+  /// The pets the game API lists, as it sends them.
+  void set_pets(std::vector<nlohmann::ordered_json> pets) {
+    const std::lock_guard lock(heroes_mutex_);
+    pets_ = std::move(pets);
   }
 
   /// The current-quest address of a quest: its instance id, level and type in bytes 1 to 3.
@@ -256,16 +263,19 @@ class QuestBotChainTest : public QuestCoreChainTest {
   // The listed heroes, each with the current quest its chain's core holds for it.
   StubReply answer_game_api(const RecordedRequest& /*request*/) {
     nlohmann::ordered_json heroes = nlohmann::ordered_json::array();
+    nlohmann::ordered_json pets = nlohmann::ordered_json::array();
     {
       const std::lock_guard lock(heroes_mutex_);
       heroes = heroes_;
+      pets = pets_;
     }
     for (auto& hero : heroes) {
       const qel::Chain chain = qel::Chain::from_api_value(hero["network"].get<std::string>());
       hero["currentQuest"] = current_quest(chain, std::stoull(hero["id"].get<std::string>()));
     }
     return StubReply::json(support::py::dumps(
-        {{"data", {{"heroes", heroes}, {"profiles", nlohmann::ordered_json::array()}}}}));
+        {{"data",
+          {{"heroes", heroes}, {"pets", pets}, {"profiles", nlohmann::ordered_json::array()}}}}));
   }
 
   [[nodiscard]] std::string current_quest(qel::Chain chain, std::uint64_t hero_id) const {
@@ -288,6 +298,7 @@ class QuestBotChainTest : public QuestCoreChainTest {
   std::unique_ptr<support::ScopedSettings> settings_;
   mutable std::mutex heroes_mutex_;
   std::vector<nlohmann::ordered_json> heroes_;
+  std::vector<nlohmann::ordered_json> pets_;
 };
 
 }  // namespace test
