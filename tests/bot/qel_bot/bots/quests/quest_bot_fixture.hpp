@@ -142,6 +142,25 @@ class QuestBotChainTest : public QuestCoreChainTest {
     return text.str();
   }
 
+  /// Scripts the core's next completion: each hero gets `gold_raw` raw Gold, 10 xp and 5
+  /// stamina spent.
+  void script_completion(qel::Chain chain, std::initializer_list<std::uint64_t> heroes,
+                         std::uint64_t gold_raw, const std::string& gold) {
+    std::vector<eth::abi::Value> tokens, amounts, xp, stamina;
+    for (std::size_t i = 0; i < heroes.size(); ++i) {
+      tokens.emplace_back(eth::Address::parse(gold));
+      amounts.emplace_back(eth::uint256(gold_raw));
+      xp.emplace_back(eth::uint256(10));
+      stamina.emplace_back(eth::uint256(5));
+    }
+    auto& chain_node = local(chain);
+    call(chain_node, core(chain), "scriptRewards(uint256[],address[],uint256[])",
+         {ids(heroes), eth::abi::Value(tokens), eth::abi::Value(amounts)});
+    call(chain_node, core(chain), "scriptXp(uint256[],uint64[])", {ids(heroes), eth::abi::Value(xp)});
+    call(chain_node, core(chain), "scriptStamina(uint256[],uint256[])",
+         {ids(heroes), eth::abi::Value(stamina)});
+  }
+
   // ---- The game API's heroes ----
 
   /// Adds a hero of the wallet as the API lists it: on the chain, dominant in the profession

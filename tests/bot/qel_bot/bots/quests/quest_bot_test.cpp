@@ -26,25 +26,6 @@ constexpr unsigned kGardening = 2;
 class QuestBotPasses : public test::QuestBotChainTest {
  protected:
   QuestBotPasses() : QuestBotChainTest("quest_bot_passes") {}
-
-  /// Scripts the core's next completion: each hero gets `gold_raw` raw Gold, 10 xp and 5
-  /// stamina spent.
-  void script_completion(Chain chain, std::initializer_list<std::uint64_t> heroes,
-                         std::uint64_t gold_raw, const std::string& gold) {
-    std::vector<eth::abi::Value> tokens, amounts, xp, stamina;
-    for (std::size_t i = 0; i < heroes.size(); ++i) {
-      tokens.emplace_back(eth::Address::parse(gold));
-      amounts.emplace_back(uint256(gold_raw));
-      xp.emplace_back(uint256(10));
-      stamina.emplace_back(uint256(5));
-    }
-    auto& chain_ = local(chain);
-    call(chain_, core(chain), "scriptRewards(uint256[],address[],uint256[])",
-         {ids(heroes), eth::abi::Value(tokens), eth::abi::Value(amounts)});
-    call(chain_, core(chain), "scriptXp(uint256[],uint64[])", {ids(heroes), eth::abi::Value(xp)});
-    call(chain_, core(chain), "scriptStamina(uint256[],uint256[])",
-         {ids(heroes), eth::abi::Value(stamina)});
-  }
 };
 
 TEST_F(QuestBotPasses, AStartPassStartsAndVerifiesTheSetAndTheNextPassCompletesIt) {
