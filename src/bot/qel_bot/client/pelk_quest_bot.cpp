@@ -10,12 +10,14 @@ namespace qel::client {
 namespace {
 
 ClientSetup client_setup(PelkBotSetup& setup) {
-  std::string base_url = setup.base_url
-                             ? std::move(*setup.base_url)
-                             : service_base_url(support::settings(), /*local=*/true);
-  return ClientSetup{setup.account_file,          std::move(setup.user),
-                     std::move(setup.password),   std::move(setup.version),
-                     std::move(base_url),         std::move(setup.saved_login_file),
+  std::string base_url = setup.base_url ? std::move(*setup.base_url)
+                                        : service_base_url(support::settings(), /*local=*/true);
+  return ClientSetup{setup.account_file,
+                     std::move(setup.user),
+                     std::move(setup.password),
+                     std::move(setup.version),
+                     std::move(base_url),
+                     std::move(setup.saved_login_file),
                      std::nullopt};
 }
 

@@ -53,7 +53,8 @@ class PelkQuestBotTest : public test::QuestBotChainTest {
     service.page("POST", "/oracle/quest/", StubReply::text("ok"));
     // The plain key of the wallet, as a player may first write it.
     write(account_file(),
-          support::py::dumps({{"wallets", {{wallet(), test::AnvilNode::dev_accounts()[0].private_key}}}}));
+          support::py::dumps(
+              {{"wallets", {{wallet(), test::AnvilNode::dev_accounts()[0].private_key}}}}));
   }
 
   [[nodiscard]] nlohmann::ordered_json configuration() const {

@@ -11,8 +11,8 @@
 namespace qel {
 
 const std::array<const quests::QuestCore*, 2>& QuestBot::quest_cores() {
-  static const std::array<const quests::QuestCore*, 2> cores = {
-      &quests::SdQuestInterfaceV3::get(), &quests::CvQuestInterfaceV3::get()};
+  static const std::array<const quests::QuestCore*, 2> cores = {&quests::SdQuestInterfaceV3::get(),
+                                                                &quests::CvQuestInterfaceV3::get()};
   return cores;
 }
 
@@ -67,8 +67,7 @@ void QuestBot::send_once(std::string_view text, const std::optional<std::string>
 ChainData& QuestBot::chain_data_of(const WalletPass& pass, Chain chain) {
   ChainData* context = get_chain_data(pass.wallet, chain);
   if (context == nullptr) {
-    throw support::KeyError(
-        fmt::format("Wallet {} has no {} context", pass.wallet, chain.name()));
+    throw support::KeyError(fmt::format("Wallet {} has no {} context", pass.wallet, chain.name()));
   }
   return *context;
 }

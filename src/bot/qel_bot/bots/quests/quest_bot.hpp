@@ -63,9 +63,9 @@ class QuestBot : public Bot {
   /// Crystalvale's.
   [[nodiscard]] static const std::array<const quests::QuestCore*, 2>& quest_cores();
 
-  /// The bot named "QuestBot". Without a rewards file name no rewards CSV is written.
-  QuestBot(std::filesystem::path account_config_filename,
-           std::filesystem::path bot_config_filename,
+  /// The bot named "QuestBot". Without a rewards file name the rewards are valued and logged
+  /// but not recorded (no CSV rows, nothing handed to the reward hook).
+  QuestBot(std::filesystem::path account_config_filename, std::filesystem::path bot_config_filename,
            std::optional<std::filesystem::path> rewards_filename,
            std::optional<std::filesystem::path> profits_filename,
            std::optional<std::string> bot_config_sheet_id = std::nullopt);
@@ -122,8 +122,8 @@ class QuestBot : public Bot {
   /// kind (after a start) or none (after a completion); a stop request ends the wait. Gives
   /// whether it passed and the last records read.
   [[nodiscard]] std::pair<bool, std::vector<HeroRecord>> _verify_quest(const HeroIds& hero_ids,
-                                                                        const QuestKind& kind,
-                                                                        QuestCheck check);
+                                                                       const QuestKind& kind,
+                                                                       QuestCheck check);
 
   // ---- Rewards ----
 

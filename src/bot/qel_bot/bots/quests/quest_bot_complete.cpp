@@ -55,7 +55,8 @@ PowerUpUsers QuestBot::read_power_up_users(const WalletPass& pass) const {
   PowerUpUsers users;
   using PowerUp = RealmPowerUps::PowerUp;
   for (const GameRealm* realm : realms) {
-    const auto quick = realm->power_ups().get_heroes_using_powerup(pass.wallet, PowerUp::QuickStudy);
+    const auto quick =
+        realm->power_ups().get_heroes_using_powerup(pass.wallet, PowerUp::QuickStudy);
     const auto rapid =
         realm->power_ups().get_heroes_using_powerup(pass.wallet, PowerUp::RapidRenewal);
     users.quick_study.insert(users.quick_study.end(), quick.begin(), quick.end());
@@ -93,8 +94,8 @@ void QuestBot::complete_quest(WalletPass& pass, const DueQuest& due,
     if (const auto id = small_hero_id(hero)) hero_ids.push_back(*id);
   }
   auto [verified, heroes] = _verify_quest(hero_ids, kind, QuestCheck::completed);
-  RewardContext rewards{&kind, &quest, kind.chain(), label, pass.webhook, nullptr,
-                        &pass.hero_list, &power_ups, {}};
+  RewardContext rewards{&kind,   &quest,          kind.chain(), label, pass.webhook,
+                        nullptr, &pass.hero_list, &power_ups,   {}};
   for (auto& hero : heroes) {
     add_xp_required_for_next_level(hero.json());
     if (at_max_xp(hero)) rewards.xp_capped.push_back(selection_detail::hero_id(hero.json()));

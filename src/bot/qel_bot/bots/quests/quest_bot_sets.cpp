@@ -98,8 +98,7 @@ void QuestBot::note_full_sets(WalletPass& pass, const std::vector<HeroRecord>& l
   for (const auto& [chain, context] : contexts) {
     for (const auto profession : QelTypes::ProfessionEnum::members()) {
       const std::string note = fmt::format("{} {}", to_wallet_name(context), profession.name());
-      const std::string text =
-          note + " Sets Full, heroes will not be optimally quested!";
+      const std::string text = note + " Sets Full, heroes will not be optimally quested!";
       if (std::find(notes.begin(), notes.end(), note) != notes.end()) {
         logger.warning("\t\tWARNING: {}", text);
         send_once(text, pass.webhook);

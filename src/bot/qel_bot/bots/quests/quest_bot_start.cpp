@@ -9,7 +9,9 @@
 namespace qel {
 namespace {
 
-std::string id_list(const QuestBot::HeroIds& ids) { return fmt::format("[{}]", fmt::join(ids, ", ")); }
+std::string id_list(const QuestBot::HeroIds& ids) {
+  return fmt::format("[{}]", fmt::join(ids, ", "));
+}
 
 std::vector<eth::uint256> chain_ids(const QuestBot::HeroIds& ids) {
   std::vector<eth::uint256> values;
@@ -45,8 +47,7 @@ void QuestBot::start_quest_sets(WalletPass& pass) {
   }
 }
 
-QuestBot::HeroIds QuestBot::get_quest_heroes(const QuestKind& kind,
-                                             const QuestSetConfig& quest_set,
+QuestBot::HeroIds QuestBot::get_quest_heroes(const QuestKind& kind, const QuestSetConfig& quest_set,
                                              HeroMap& heroes) const {
   HeroIds kept;
   for (const HeroId id : quest_set.get_hero_list()) {

@@ -29,9 +29,8 @@ std::pair<bool, std::vector<HeroRecord>> QuestBot::_verify_quest(const HeroIds& 
   if (hero_ids.empty()) return {false, {}};
   const std::vector<gql::QueryId> query_ids(hero_ids.begin(), hero_ids.end());
   auto& clock = support::current_clock();
-  const auto deadline =
-      clock.monotonic() + std::chrono::duration_cast<support::Clock::Duration>(
-                              std::chrono::duration<double>(kVerifySeconds));
+  const auto deadline = clock.monotonic() + std::chrono::duration_cast<support::Clock::Duration>(
+                                                std::chrono::duration<double>(kVerifySeconds));
   const auto step = std::chrono::duration<double>(kVerifyStepSeconds);
   std::vector<HeroRecord> heroes;
   while (true) {

@@ -50,7 +50,8 @@ double QuestValuation::value_hero(quests::QuestResult& result, std::string_view 
   double hero_yield = 0.0;
   std::vector<std::string> lines;
   for (const auto& [name, quantity] : result.rewards().entries()) {
-    if (is_rare_find(name)) announce_(fmt::format("{} Hero {} found a {}!", wallet_label, hero_id, name));
+    if (is_rare_find(name))
+      announce_(fmt::format("{} Hero {} found a {}!", wallet_label, hero_id, name));
     const MarketItemPtr item = MarketData::get_item_by_name(name);
     if (item == nullptr) {
       lines.push_back(fmt::format("\t\t\t{}: market item not found", name));
@@ -97,9 +98,9 @@ void QuestValuation::charge_gas(std::vector<quests::QuestResult>& results,
   const double share = cost / static_cast<double>(results.size());
   for (auto& result : results) {
     const double jewel_yield =
-        result.jewel_yield ? std::visit([](auto value) { return static_cast<double>(value); },
-                                        *result.jewel_yield)
-                           : 0.0;
+        result.jewel_yield
+            ? std::visit([](auto value) { return static_cast<double>(value); }, *result.jewel_yield)
+            : 0.0;
     result.jewel_cost = share;
     result.jewel_profit = jewel_yield - share;
     result.usd_cost = usd(share);

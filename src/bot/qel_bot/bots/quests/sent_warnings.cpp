@@ -10,9 +10,7 @@ bool SentWarnings::add(std::string_view text) {
   return true;
 }
 
-void SentWarnings::clear(std::string_view text) {
-  std::erase(texts_, std::string(text));
-}
+void SentWarnings::clear(std::string_view text) { std::erase(texts_, std::string(text)); }
 
 bool SentWarnings::contains(std::string_view text) const noexcept {
   return std::find(texts_.begin(), texts_.end(), text) != texts_.end();

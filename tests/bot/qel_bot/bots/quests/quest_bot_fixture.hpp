@@ -95,7 +95,8 @@ class QuestBotChainTest : public QuestCoreChainTest {
   ~QuestBotChainTest() override {
     bot.reset();
     // What the bot logged helps to read a failure.
-    if (HasFailure() || std::getenv("PELK_TEST_LOG") != nullptr) std::cerr << output.out() << output.err();
+    if (HasFailure() || std::getenv("PELK_TEST_LOG") != nullptr)
+      std::cerr << output.out() << output.err();
     qel::MarketData::clear();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -114,14 +115,16 @@ class QuestBotChainTest : public QuestCoreChainTest {
   /// Writes the account file of the wallet and a configuration running both realms, with
   /// the section's entries merged in; makes the bot.
   void make_bot(const nlohmann::ordered_json& section = nlohmann::ordered_json::object()) {
-    write(account_file(),
-          support::py::dumps({{"wallets", {{wallet(), AnvilNode::dev_accounts()[0].private_key}}}}));
+    write(
+        account_file(),
+        support::py::dumps({{"wallets", {{wallet(), AnvilNode::dev_accounts()[0].private_key}}}}));
     nlohmann::ordered_json bot_section = {{"discord_webhook_url", webhook.url("/webhook")},
                                           {"realms", {"CV", "SD"}}};
     bot_section.update(section);
-    write(config_file(), support::py::dumps({{"wallets", {{wallet(), nlohmann::ordered_json::object()}}},
-                                             {"QuestBot", bot_section},
-                                             {"sleep", 60}}));
+    write(config_file(),
+          support::py::dumps({{"wallets", {{wallet(), nlohmann::ordered_json::object()}}},
+                              {"QuestBot", bot_section},
+                              {"sleep", 60}}));
     bot = std::make_unique<PassingQuestBot>(account_file(), config_file(), rewards_file(),
                                             folder_ / "profits.csv");
   }
@@ -156,7 +159,8 @@ class QuestBotChainTest : public QuestCoreChainTest {
     auto& chain_node = local(chain);
     call(chain_node, core(chain), "scriptRewards(uint256[],address[],uint256[])",
          {ids(heroes), eth::abi::Value(tokens), eth::abi::Value(amounts)});
-    call(chain_node, core(chain), "scriptXp(uint256[],uint64[])", {ids(heroes), eth::abi::Value(xp)});
+    call(chain_node, core(chain), "scriptXp(uint256[],uint64[])",
+         {ids(heroes), eth::abi::Value(xp)});
     call(chain_node, core(chain), "scriptStamina(uint256[],uint256[])",
          {ids(heroes), eth::abi::Value(stamina)});
   }
@@ -255,28 +259,26 @@ class QuestBotChainTest : public QuestCoreChainTest {
   [[nodiscard]] std::filesystem::path data_dir() const { return folder_ / "data"; }
 
   void write_realm_tables() const {
-    write(data_dir() / "realms/cv.json",
-               nlohmann::ordered_json{{"realm", "CV"},
-                                      {"tokens",
-                                       {{"Gold", kCvGold},
-                                        {"Shimmerskin", kCvShimmerskin},
-                                        {"BluePetEgg", kCvBlueEgg},
-                                        {"WJewel", kCvWJewel}}},
-                                      {"contracts",
-                                       {{"QuestCoreV3", cv_core},
-                                        {"PowerUps", cv_power_ups},
-                                        {"Hunts", ""},
-                                        {"Wanderer", ""}}}}
-                   .dump());
-    write(data_dir() / "realms/sd.json",
-               nlohmann::ordered_json{{"realm", "SD"},
-                                      {"tokens", {{"Gold", kSdGold}}},
-                                      {"contracts",
-                                       {{"QuestCoreV3", sd_core},
-                                        {"PowerUps", sd_power_ups},
-                                        {"Hunts", ""},
-                                        {"Wanderer", ""}}}}
-                   .dump());
+    write(data_dir() / "realms/cv.json", nlohmann::ordered_json{{"realm", "CV"},
+                                                                {"tokens",
+                                                                 {{"Gold", kCvGold},
+                                                                  {"Shimmerskin", kCvShimmerskin},
+                                                                  {"BluePetEgg", kCvBlueEgg},
+                                                                  {"WJewel", kCvWJewel}}},
+                                                                {"contracts",
+                                                                 {{"QuestCoreV3", cv_core},
+                                                                  {"PowerUps", cv_power_ups},
+                                                                  {"Hunts", ""},
+                                                                  {"Wanderer", ""}}}}
+                                             .dump());
+    write(data_dir() / "realms/sd.json", nlohmann::ordered_json{{"realm", "SD"},
+                                                                {"tokens", {{"Gold", kSdGold}}},
+                                                                {"contracts",
+                                                                 {{"QuestCoreV3", sd_core},
+                                                                  {"PowerUps", sd_power_ups},
+                                                                  {"Hunts", ""},
+                                                                  {"Wanderer", ""}}}}
+                                             .dump());
   }
 
   // The listed heroes, each with the current quest its chain's core holds for it.
@@ -303,10 +305,10 @@ class QuestBotChainTest : public QuestCoreChainTest {
         "eth_call", {{{"to", core(chain)},
                       {"data", call_data("getHeroQuest(uint256)", {eth::uint256(hero_id)})}},
                      "latest"});
-    const auto quest = eth::abi::decode(
-        eth::abi::parse_type(
-            "((uint256,uint256,uint8,uint256[],address,uint256,uint256,uint256,uint8,uint8,uint8))"),
-        eth::from_hex(reply.get<std::string>()))[0];
+    const auto quest =
+        eth::abi::decode(eth::abi::parse_type("((uint256,uint256,uint8,uint256[],address,uint256,"
+                                              "uint256,uint256,uint8,uint8,uint8))"),
+                         eth::from_hex(reply.get<std::string>()))[0];
     if (quest[0].as_uint() == 0) return quest_address(0, 0, 0);
     return quest_address(quest[1].as_uint().convert_to<std::uint64_t>(),
                          quest[2].as_uint().convert_to<std::uint64_t>(),

@@ -20,7 +20,7 @@ using eth::uint256;
 using qel::Chain;
 using qel::quests::InstanceId;
 
-constexpr unsigned kFishing = 4;   // the profession gene of a fisher
+constexpr unsigned kFishing = 4;  // the profession gene of a fisher
 constexpr unsigned kGardening = 2;
 
 class QuestBotPasses : public test::QuestBotChainTest {
@@ -48,10 +48,10 @@ TEST_F(QuestBotPasses, AStartPassStartsAndVerifiesTheSetAndTheNextPassCompletesI
   bot->send_shutdown_notice();
   bot->send_shutdown_notice();
 
-  for (const char* line : {"Found 2 heroes", "CvFishing: 1 sets:", "\tHeroes: [101, 102]",
-                           "\t\tStamina: Ready, Ready", "\t\tStarting CvFishing, Heroes: [101, 102]",
-                           "\t\t\tID: 1", "\tFound Quest 1 (CvFishing), ready to be completed",
-                           "\t\tStamina: Busy, Busy"}) {
+  for (const char* line :
+       {"Found 2 heroes", "CvFishing: 1 sets:", "\tHeroes: [101, 102]", "\t\tStamina: Ready, Ready",
+        "\t\tStarting CvFishing, Heroes: [101, 102]", "\t\t\tID: 1",
+        "\tFound Quest 1 (CvFishing), ready to be completed", "\t\tStamina: Busy, Busy"}) {
     EXPECT_TRUE(logged(line)) << line;
   }
   EXPECT_TRUE(logged(fmt::format("CV-{} Completing Quest 1: CvFishing", wallet().substr(0, 12))));
@@ -74,8 +74,7 @@ TEST_F(QuestBotPasses, AStartPassStartsAndVerifiesTheSetAndTheNextPassCompletesI
     EXPECT_EQ(rows[row][8], "{'Gold': 2.5}") << "Rewards: 2500 raw Gold of 3 decimals";
     EXPECT_EQ(rows[row][12], "CvFishing") << "Quest";
   }
-  EXPECT_EQ(webhook_texts(),
-            (std::vector<std::string>{"Wendrake started!", "Wendrake shutdown!"}));
+  EXPECT_EQ(webhook_texts(), (std::vector<std::string>{"Wendrake started!", "Wendrake shutdown!"}));
 }
 
 TEST_F(QuestBotPasses, AWalletWithoutHeroesReadsNoQuestsButAnnouncesTheStart) {
@@ -112,7 +111,8 @@ TEST_F(QuestBotPasses, NothingStartsOnAChainThatIsNotAutomatedOrWithoutGas) {
     nlohmann::ordered_json gas;
   } cases[] = {
       {"realm not configured", {{"realms", {"SD"}}}, nlohmann::ordered_json::object()},
-      {"gas dearer than the ceiling", nlohmann::ordered_json::object(),
+      {"gas dearer than the ceiling",
+       nlohmann::ordered_json::object(),
        {{"max_gwei", {{"CV", 0.0}}}}},
   };
   for (const auto& c : cases) {
@@ -153,8 +153,8 @@ TEST_F(QuestBotPasses, ACompletionThatTheCoreRefusesAsNotQuestingStopsTrackingIt
   add_hero(102, Chain::QelChain, kFishing);
   call(*qel_chain, core(Chain::QelChain), "setQuestDuration(uint256)", {uint256(86400)});
   test::send_from_dev(qel_chain->node, core(Chain::QelChain),
-                test::call_data("startQuest(uint256[],uint256,uint8,uint8,uint8)",
-                          {ids({101}), uint256(1), 5, 0, 0}));
+                      test::call_data("startQuest(uint256[],uint256,uint8,uint8,uint8)",
+                                      {ids({101}), uint256(1), 5, 0, 0}));
   make_bot();
   run_passes(1);  // loads the wallet; the bot finds and tracks quest 1
   ASSERT_TRUE(bot->active_quests_by_address[wallet()].contains(uint256(1)));
@@ -215,9 +215,9 @@ TEST_F(QuestBotPasses, ASetAimsAtItsTargetStaminaAndATargetOfZeroMeansTwentyFive
     pass->quest_sets.sets_of(fishing).push_back(std::move(set));
     bot->start_quest_sets(*pass);
     const auto lines = out_lines();
-    EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(seen), lines.end(),
-                        c.stamina_line),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin() + static_cast<std::ptrdiff_t>(seen), lines.end(), c.stamina_line),
+        lines.end());
     const auto active = core_quests(Chain::QelChain);
     if (c.stamina_used == 0) {
       EXPECT_TRUE(active.empty());

@@ -86,8 +86,7 @@ class QuestRewards : public test::QuestBotChainTest {
   /// Values and records the results of a CvFishing quest with these gas fees; gives the rows
   /// written after the header.
   std::vector<support::csv::Row> value(std::vector<QuestResult> results, double start_fee,
-                                       double complete_fee,
-                                       const qel::PowerUpUsers& power_ups = {},
+                                       double complete_fee, const qel::PowerUpUsers& power_ups = {},
                                        std::vector<qel::HeroId> xp_capped = {}) {
     qel::quests::QuestInfo quest;
     quest.id = 9;
@@ -97,8 +96,7 @@ class QuestRewards : public test::QuestBotChainTest {
     summary.results = std::move(results);
     summary.block_number = 1234;
     const auto heroes = wallet_heroes();
-    qel::CsvFileWriter writer(rewards_file(), false,
-                              {qel::quests::QuestResult::column_headers()});
+    qel::CsvFileWriter writer(rewards_file(), false, {qel::quests::QuestResult::column_headers()});
     const qel::RewardContext context{&fishing(),
                                      &quest,
                                      Chain::QelChain,
@@ -152,17 +150,17 @@ TEST_F(QuestRewards, TheHeroesShareTheGasCostAndAHeroWithoutPricedRewardsMakesAL
   for (const auto& fee : fees) {
     SCOPED_TRACE(fee.name);
     std::filesystem::remove(rewards_file());
-    const auto rows = value({result(101, {{test::kCvGold, 2500}}),
-                             result(102, {{test::kCvGold, 5000}}),
-                             result(103, {{test::kCvBlueEgg, 1}, {kUnknown, 7}})},
-                            fee.start_fee, fee.complete_fee, {{uint256(101)}, {}}, {102});
+    const auto rows =
+        value({result(101, {{test::kCvGold, 2500}}), result(102, {{test::kCvGold, 5000}}),
+               result(103, {{test::kCvBlueEgg, 1}, {kUnknown, 7}})},
+              fee.start_fee, fee.complete_fee, {{uint256(101)}, {}}, {102});
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto& row = rows[i];
-      EXPECT_EQ((std::vector<std::string>{row[kHeroId], row[kRewards], row[kJYield], row[kJCost],
-                                          row[kJProfit], row[kUsdYield], row[kUsdCost],
-                                          row[kUsdProfit]}),
-                expected[i]);
+      EXPECT_EQ(
+          (std::vector<std::string>{row[kHeroId], row[kRewards], row[kJYield], row[kJCost],
+                                    row[kJProfit], row[kUsdYield], row[kUsdCost], row[kUsdProfit]}),
+          expected[i]);
       EXPECT_EQ(row[0], "1234") << "the completion's block";
       EXPECT_EQ(row[kQuest], "CvFishing");
       EXPECT_EQ(row[kSkill], "0.5") << "fishing skill before the quest";
@@ -172,8 +170,8 @@ TEST_F(QuestRewards, TheHeroesShareTheGasCostAndAHeroWithoutPricedRewardsMakesAL
   }
   for (const char* line :
        {"\t$$$ Rewards:", "\t\t\tGold: quantity=2.5 price=0.1j|0.025$ yield=0.25j|0.0625$",
-        "\t\tHero 101 Yield 0.25j|0.0625$: {'Gold': 2.5}", "\t\t\tBluePetEgg: market price not found",
-        "\t$$$ Quest Yield: 0.75j|0.1875$",
+        "\t\tHero 101 Yield 0.25j|0.0625$: {'Gold': 2.5}",
+        "\t\t\tBluePetEgg: market price not found", "\t$$$ Quest Yield: 0.75j|0.1875$",
         "\t$$$ Quest Cost: 0.3j|0.075$ = 0.1j|0.025$ + 0.2j|0.05$",
         "\t$$$ Quest Profits: 0.45j|0.1125$"}) {
     EXPECT_TRUE(logged(line)) << line;
