@@ -10,6 +10,7 @@
 #include "eth/keys.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "support/json.hpp"
+#include "support/secret.hpp"
 
 namespace qel {
 namespace {
@@ -24,6 +25,28 @@ std::string read_text_file(const std::filesystem::path& path, std::string_view w
   }
   return text.str();
 }
+
+// The private keys of a loaded account file are in the clear; their texts are wiped when the
+// loading is done, however it ends, so that only the wallets' contexts keep them.
+class WipeKeyTexts {
+ public:
+  explicit WipeKeyTexts(Json& data) noexcept : data_(data) {}
+  ~WipeKeyTexts() {
+    if (!data_.is_object()) return;
+    const auto wallets = data_.find("wallets");
+    if (wallets == data_.end() || !wallets->is_object()) return;
+    for (auto& key : *wallets) {
+      if (!key.is_string()) continue;
+      auto& text = key.get_ref<std::string&>();
+      support::secure_wipe(text.data(), text.capacity());
+    }
+  }
+  WipeKeyTexts(const WipeKeyTexts&) = delete;
+  WipeKeyTexts& operator=(const WipeKeyTexts&) = delete;
+
+ private:
+  Json& data_;
+};
 
 }  // namespace
 
@@ -58,7 +81,8 @@ WalletEntry Bot::make_wallet_entry(const std::string& address, const Json& key) 
 
 void Bot::_load_wallets() {
   try {
-    const Json data = _load_data_file();
+    Json data = _load_data_file();
+    const WipeKeyTexts wipe(data);
     if (!data.is_object()) throw support::ValueError("The account file is not a map");
     const auto listed = data.find("wallets");
     const Json none = Json::object();

@@ -41,14 +41,19 @@ std::uint32_t QuestKind::get_unique_id() const noexcept {
 }
 
 std::vector<QuestInfo> QuestKind::get_quests(const ChainData& chain_data) const {
+  return read_active_quests(*d_.core, d_.name, chain_data);
+}
+
+std::vector<QuestInfo> read_active_quests(const QuestCore& core, std::string_view reader_name,
+                                          const ChainData& chain_data) {
   const auto logger = quest_logger(chain_data);
   for (int attempt = 0; attempt < kReadTries; ++attempt) {
     std::vector<eth::abi::Value> raw_quests;
     try {
-      raw_quests = get_active_quest(chain_data);
+      raw_quests = core.get_active_quest(chain_data);
     } catch (const std::exception& error) {
       logger.log(support::LogLevel::error, support::trace_text(error));
-      (void)Blockchain::nodes().get_next_node(chain());
+      (void)Blockchain::nodes().get_next_node(core.chain());
       continue;
     }
     std::vector<QuestInfo> quests;
@@ -56,7 +61,7 @@ std::vector<QuestInfo> QuestKind::get_quests(const ChainData& chain_data) const 
     for (const auto& raw : raw_quests) quests.push_back(QuestInfo::from_raw(raw, chain_data.chain));
     return quests;
   }
-  logger.error("ERROR: {}.get_quests failed!", d_.name);
+  logger.error("ERROR: {}.get_quests failed!", reader_name);
   return {};
 }
 

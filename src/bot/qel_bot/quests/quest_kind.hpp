@@ -175,6 +175,14 @@ class QuestKind {
   QuestKindDescription d_;
 };
 
+/// The wallet's active quests on the core: up to three tries of its read, each failure logged
+/// with its trace and followed by a step to the chain's next node; all three failing logs
+/// "ERROR: <reader_name>.get_quests failed!" and gives none. An error turning a record reaches
+/// the caller. The quest loop reads a core directly and logs under the core's name.
+[[nodiscard]] std::vector<QuestInfo> read_active_quests(const QuestCore& core,
+                                                        std::string_view reader_name,
+                                                        const ChainData& chain_data);
+
 /// Logs "Waiting <h:mm:ss> for quest to complete" for the time left until 60 seconds after the
 /// quest's completion time (rounded up to whole seconds), then sleeps in steps of 2 seconds
 /// until that time has passed.

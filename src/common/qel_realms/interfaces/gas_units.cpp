@@ -58,7 +58,9 @@ Decimal parse_decimal(std::string_view text) {
     exponent += negative ? -written : written;
   }
   if (pos != text.size()) not_a_decimal(text);
-  return {cpp_int(digits), exponent};
+  // A leading zero would make the integer parser read the digits as octal ("012" as 10).
+  const auto first = digits.find_first_not_of('0');
+  return {first == std::string::npos ? cpp_int(0) : cpp_int(digits.substr(first)), exponent};
 }
 
 // factor x digits x 10^exponent, truncated; a ValueError naming `text` above 256 bits.

@@ -28,6 +28,9 @@ TEST(GasUnits, GweiBecomeWeiByTheirShortestDecimalText) {
       {1.23456789012, "1234567890"},  // digits past wei are cut, not rounded
       {1e16, "10000000000000000000000000"},
       {33.000000001, "33000000001"},
+      {0.12, "120000000"},     // digits after "0." are decimal, not octal
+      {0.45993, "459930000"},  // nor refused for holding an 8 or 9
+      {100.0, "100000000000"},
   };
   for (const auto& [gwei, wei] : rows) {
     EXPECT_EQ(qel::gwei_to_wei(gwei), uint256_from_decimal(wei)) << gwei;

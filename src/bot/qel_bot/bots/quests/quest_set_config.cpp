@@ -8,6 +8,8 @@ namespace qel {
 
 QuestSetConfig::QuestSetConfig(bool set_busy) : QuestSetConfig(Json::object(), set_busy) {}
 
+QuestSetConfig::QuestSetConfig(Json map) : QuestSetConfig(std::move(map), false) {}
+
 QuestSetConfig::QuestSetConfig(Json map, bool set_busy)
     : NodeConfig(std::move(map), "QuestSetConfig"), set_busy_(set_busy) {}
 

@@ -17,6 +17,8 @@ namespace qel {
 class QuestSetConfig : public NodeConfig {
  public:
   explicit QuestSetConfig(bool set_busy = false);
+  /// An idle set of the map (placement makes its new sets so).
+  explicit QuestSetConfig(Json map);
   QuestSetConfig(Json map, bool set_busy);
 
   /// True when the set is already on a quest.

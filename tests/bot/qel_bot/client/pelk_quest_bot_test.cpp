@@ -1,0 +1,203 @@
+// The console client's quest bot on the local chains and a stand-in of the web service: keys
+// from the sealed account file, the configuration from the service, quest results posted after
+// the CSV rows, errors posted unless handled, and the service's pause and error flags.
+
+#include "qel_bot/client/pelk_quest_bot.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bot/qel_bot/bots/quests/quest_bot_fixture.hpp"
+#include "bot/qel_bot/client/client_fixture.hpp"
+#include "qel_bot/client/program_exit.hpp"
+#include "qel_bot/client/version.hpp"
+#include "support/csv.hpp"
+#include "support/errors.hpp"
+#include "support/fernet.hpp"
+#include "support/http.hpp"
+
+namespace {
+
+using qel::Chain;
+using test::StubReply;
+
+constexpr unsigned kFishing = 4;
+
+/// The console client's bot, stopping after a number of passes.
+class PassingPelkBot : public qel::client::PelkQuestBot {
+ public:
+  using PelkQuestBot::PelkQuestBot;
+  int passes_to_run = 2;
+  int passes = 0;
+
+ protected:
+  void _save_config() override {
+    PelkQuestBot::_save_config();
+    if (++passes >= passes_to_run) request_stop();
+  }
+};
+
+class PelkQuestBotTest : public test::QuestBotChainTest {
+ protected:
+  PelkQuestBotTest() : QuestBotChainTest("pelk_quest_bot") {
+    service.page("GET", "/wendrake/key/",
+                 StubReply::json(R"({"key": ")" + std::string(wallet_key.reveal()) + R"("})"));
+    serve_configuration(configuration());
+    service.page("POST", "/wendrake/logs/", StubReply::text("ok"));
+    service.page("POST", "/oracle/quest/", StubReply::text("ok"));
+    // The plain key of the wallet, as a player may first write it.
+    write(account_file(),
+          support::py::dumps(
+              {{"wallets", {{wallet(), test::AnvilNode::dev_accounts()[0].private_key}}}}));
+  }
+
+  [[nodiscard]] nlohmann::ordered_json configuration() const {
+    return {{"wallets", {{wallet(), nlohmann::ordered_json::object()}}},
+            {"QuestBot", {{"discord_webhook_url", webhook.url("/webhook")}, {"realms", {"CV"}}}},
+            {"sleep", 60}};
+  }
+  void serve_configuration(const nlohmann::ordered_json& tree) {
+    service.page("GET", "/wendrake/config/" + std::string(qel::client::client_version()) + "/",
+                 StubReply::json(support::py::dumps(tree)));
+  }
+
+  std::unique_ptr<PassingPelkBot> make_pelk_bot() {
+    return std::make_unique<PassingPelkBot>(qel::client::PelkBotSetup{
+        account_file(), rewards_file(), folder() / "profits.csv", std::string(client_test::kUser),
+        support::Secret(std::string(client_test::kPassword)),
+        std::string(qel::client::client_version()), service.base_url(),
+        folder() / ".wendrake_credentials.txt"});
+  }
+
+  [[nodiscard]] std::filesystem::path folder() const { return account_file().parent_path(); }
+
+  /// The hero ids of each rewards post, in order.
+  [[nodiscard]] std::vector<std::vector<std::uint64_t>> posted_results() const {
+    std::vector<std::vector<std::uint64_t>> posts;
+    for (const auto& request : service.requests("POST", "/oracle/quest/")) {
+      const auto rewards = nlohmann::json::parse(request.field("rewards").value_or("{}"));
+      std::vector<std::uint64_t> heroes;
+      for (const auto& result : rewards.at("list")) heroes.push_back(result.at("hero_id"));
+      posts.push_back(heroes);
+    }
+    return posts;
+  }
+
+  support::Secret wallet_key = support::fernet::generate_key();
+  client_test::ServiceStub service;
+};
+
+TEST_F(PelkQuestBotTest, QuestResultsArePostedAfterTheRowsAndARefusedPostKeepsThem) {
+  add_hero(101, Chain::QelChain, kFishing);
+  add_hero(102, Chain::QelChain, kFishing);
+  script_completion(Chain::QelChain, {101, 102}, 2500, test::kCvGold);
+  const struct {
+    int status;
+    bool warned;
+  } cases[] = {{200, false}, {500, true}};
+  std::size_t rows_before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    service.page("POST", "/oracle/quest/", StubReply::text("", c.status));
+    const auto posts_before = posted_results().size();
+    const auto warnings_before = count_logged("Failed post quest rewards");
+    auto pelk = make_pelk_bot();
+    pelk->run();  // a start pass, then a completion pass
+
+    const auto posts = posted_results();
+    ASSERT_EQ(posts.size(), posts_before + 1);
+    EXPECT_EQ(posts.back(), (std::vector<std::uint64_t>{101, 102}));
+    EXPECT_EQ(count_logged("Failed post quest rewards") - warnings_before, c.warned ? 1U : 0U);
+    const auto rows = support::csv::parse(read(wallet_rewards_file()));
+    EXPECT_EQ(rows.size(), (rows_before == 0 ? 1 : rows_before) + 2) << "the rows stay";
+    rows_before = rows.size();
+  }
+  EXPECT_TRUE(logged("Reloaded bot configuration from url: " +
+                     support::http::redact_url(service.base_url())));
+}
+
+TEST_F(PelkQuestBotTest, APlainKeyIsSealedInTheAccountFileWhichIsRewrittenOnce) {
+  auto pelk = make_pelk_bot();
+  pelk->run();
+  const auto file = nlohmann::ordered_json::parse(read(account_file()));
+  ASSERT_EQ(file.size(), 1U);
+  const auto sealed = file.at("wallets").at(wallet()).get<std::string>();
+  EXPECT_NE(sealed, test::AnvilNode::dev_accounts()[0].private_key);
+  EXPECT_EQ(support::fernet::Cipher(wallet_key).unseal(sealed).reveal(),
+            test::AnvilNode::dev_accounts()[0].private_key);
+  EXPECT_EQ(count_logged(fmt::format(
+                "Private Key for Wallet Address {} found, encrypting for safety", wallet())),
+            1U)
+      << "sealed in the first pass, left alone in the second";
+  EXPECT_EQ(output.out().find(test::AnvilNode::dev_accounts()[0].private_key.substr(2)),
+            std::string::npos)
+      << "the key is never logged";
+}
+
+TEST_F(PelkQuestBotTest, OnlyErrorsThatAreNotValueErrorsArePostedAndAllCountAsHandled) {
+  auto pelk = make_pelk_bot();
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    bool posted;
+  } cases[] = {
+      {"value error", [] { throw support::ValueError("not a number: 'x'"); }, false},
+      {"runtime error", [] { throw support::RuntimeError("the node went away"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto posts_before = service.requests("POST", "/wendrake/logs/").size();
+    try {
+      c.raise();
+    } catch (const std::exception& error) {
+      const std::string trace = support::trace_text(error);
+      EXPECT_TRUE(pelk->process_exception(error, trace));
+      EXPECT_NE(output.out().find("User 'alice' traceback:\n" + trace), std::string::npos);
+      const auto posts = service.requests("POST", "/wendrake/logs/");
+      ASSERT_EQ(posts.size(), posts_before + (c.posted ? 1 : 0));
+      if (!c.posted) continue;
+      EXPECT_EQ(posts.back().field("level"), "exception");
+      EXPECT_EQ(posts.back().field("type"), support::error_kind(error));
+      EXPECT_EQ(posts.back().field("msg"), trace) << "without the user prefix";
+      EXPECT_EQ(posts.back().field("user"), "alice");
+    }
+  }
+}
+
+TEST_F(PelkQuestBotTest, TheServicePausesAPassOrEndsTheProgram) {
+  add_hero(101, Chain::QelChain, kFishing);
+  serve_configuration({{"pause", true}});
+  {
+    auto pelk = make_pelk_bot();
+    pelk->passes_to_run = 1;
+    // A paused pass ends before the wallets; stop the loop at its wait.
+    clock_.on_sleep([&](support::Clock::Duration slept) {
+      if (slept >= std::chrono::seconds(30)) pelk->request_stop();
+    });
+    pelk->run();
+    EXPECT_TRUE(logged("PAUSED by User"));
+    EXPECT_FALSE(logged("=== START INNER WALLET LOOP ==="));
+    clock_.on_sleep([](support::Clock::Duration slept) {  // as the fixture's clock sleeps
+      std::this_thread::sleep_for(
+          std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
+    });
+  }
+  serve_configuration({{"pause", true}, {"error", "Client version is too old"}});
+  auto pelk = make_pelk_bot();
+  try {
+    pelk->run();
+    ADD_FAILURE() << "the loop went on";
+  } catch (const qel::client::ProgramExit& exit) {
+    EXPECT_EQ(exit.status(), -1) << "the error wins over the pause";
+  }
+  EXPECT_TRUE(logged("Client version is too old"));
+  EXPECT_TRUE(core_quests(Chain::QelChain).empty());
+}
+
+}  // namespace
