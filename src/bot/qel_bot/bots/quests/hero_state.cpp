@@ -61,7 +61,7 @@ std::vector<HeroRecord> HeroMap::records() const {
 
 std::optional<HeroId> small_hero_id(const eth::uint256& id) noexcept {
   if (id > eth::uint256(std::numeric_limits<HeroId>::max())) return std::nullopt;
-  return id.convert_to<HeroId>();
+  return static_cast<HeroId>(id);
 }
 
 }  // namespace qel

@@ -310,9 +310,9 @@ class QuestBotChainTest : public QuestCoreChainTest {
                                               "uint256,uint256,uint8,uint8,uint8))"),
                          eth::from_hex(reply.get<std::string>()))[0];
     if (quest[0].as_uint() == 0) return quest_address(0, 0, 0);
-    return quest_address(quest[1].as_uint().convert_to<std::uint64_t>(),
-                         quest[2].as_uint().convert_to<std::uint64_t>(),
-                         quest[10].as_uint().convert_to<std::uint64_t>());
+    return quest_address(static_cast<std::uint64_t>(quest[1].as_uint()),
+                         static_cast<std::uint64_t>(quest[2].as_uint()),
+                         static_cast<std::uint64_t>(quest[10].as_uint()));
   }
 
   std::filesystem::path folder_;
