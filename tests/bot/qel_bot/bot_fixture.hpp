@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "bot/qel_bot/test_token_tables.hpp"
 #include "common/qel_realms/contract_data_files.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
@@ -174,8 +175,10 @@ class BotChainTest : public BotTest {
         qel_proxy(qel_node.port()),
         klaytn_proxy(klaytn_node.port()),
         data(name, node_settings()) {
-    data.write("realms/cv.json", R"({"realm": "CV"})");
-    data.write("realms/sd.json", R"({"realm": "SD"})");
+    data.write("realms/cv.json",
+               nlohmann::ordered_json{{"realm", "CV"}, {"tokens", cv_token_table()}}.dump());
+    data.write("realms/sd.json",
+               nlohmann::ordered_json{{"realm", "SD"}, {"tokens", sd_token_table()}}.dump());
     qel::Blockchain::nodes().load(data.settings());
     webhook.on("POST", "/webhook", StubReply::text("", 204));
   }

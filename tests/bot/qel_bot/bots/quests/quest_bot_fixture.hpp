@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "bot/qel_bot/quests/v3/quest_core_fixture.hpp"
+#include "bot/qel_bot/test_token_tables.hpp"
 #include "eth/abi/decode.hpp"
 #include "eth/abi/type.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
@@ -55,14 +56,6 @@ class PassingQuestBot : public qel::QuestBot {
     if (passes >= passes_to_run) request_stop();
   }
 };
-
-/// Fixed addresses of the tokens the tests reward, the same in every test of the process (the
-/// realm registry reads its token tables once).
-inline const std::string kCvGold = "0xC100000000000000000000000000000000000001";
-inline const std::string kCvShimmerskin = "0xC100000000000000000000000000000000000002";
-inline const std::string kCvBlueEgg = "0xC100000000000000000000000000000000000003";
-inline const std::string kCvWJewel = "0xC100000000000000000000000000000000000004";
-inline const std::string kSdGold = "0x5D00000000000000000000000000000000000001";
 
 class QuestBotChainTest : public QuestCoreChainTest {
  protected:
@@ -272,7 +265,7 @@ class QuestBotChainTest : public QuestCoreChainTest {
                                                                   {"Wanderer", ""}}}}
                                              .dump());
     write(data_dir() / "realms/sd.json", nlohmann::ordered_json{{"realm", "SD"},
-                                                                {"tokens", {{"Gold", kSdGold}}},
+                                                                {"tokens", sd_token_table()},
                                                                 {"contracts",
                                                                  {{"QuestCoreV3", sd_core},
                                                                   {"PowerUps", sd_power_ups},

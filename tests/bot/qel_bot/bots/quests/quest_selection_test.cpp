@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/qel_bot/test_token_tables.hpp"
 #include "common/qel_realms/contract_data_files.hpp"
 #include "qel_bot/quests/catalogue.hpp"
 #include "rig/thrown_message.hpp"
@@ -128,11 +129,14 @@ class QuestSelectionTest : public ::testing::Test {
         scope_(clock_),
         data_("quest_selection") {
     data_.write("realms/cv.json",
-                Json{{"realm", "CV"}, {"contracts", {{"Wanderer", kCvCircle}, {"Hunts", kCvHunts}}}}
+                Json{{"realm", "CV"},
+                     {"tokens", test::cv_token_table()},
+                     {"contracts", {{"Wanderer", kCvCircle}, {"Hunts", kCvHunts}}}}
                     .dump());
-    data_.write(
-        "realms/sd.json",
-        Json{{"realm", "SD"}, {"contracts", {{"Wanderer", kSdCircle}, {"Hunts", ""}}}}.dump());
+    data_.write("realms/sd.json", Json{{"realm", "SD"},
+                                       {"tokens", test::sd_token_table()},
+                                       {"contracts", {{"Wanderer", kSdCircle}, {"Hunts", ""}}}}
+                                      .dump());
   }
 
   support::ManualClock clock_;

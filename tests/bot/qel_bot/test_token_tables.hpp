@@ -1,0 +1,29 @@
+#pragma once
+/// The token tables of the bot tests' data packs. The realm registry reads its token tables
+/// once per process, so every test of the program that makes it gives it the same tables,
+/// whichever test runs first.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace test {
+
+inline const std::string kCvGold = "0xC100000000000000000000000000000000000001";
+inline const std::string kCvShimmerskin = "0xC100000000000000000000000000000000000002";
+inline const std::string kCvBlueEgg = "0xC100000000000000000000000000000000000003";
+inline const std::string kCvWJewel = "0xC100000000000000000000000000000000000004";
+inline const std::string kSdGold = "0x5D00000000000000000000000000000000000001";
+
+/// Crystalvale's "tokens" section.
+inline nlohmann::ordered_json cv_token_table() {
+  return {{"Gold", kCvGold},
+          {"Shimmerskin", kCvShimmerskin},
+          {"BluePetEgg", kCvBlueEgg},
+          {"WJewel", kCvWJewel}};
+}
+
+/// Serendale's "tokens" section.
+inline nlohmann::ordered_json sd_token_table() { return {{"Gold", kSdGold}}; }
+
+}  // namespace test
