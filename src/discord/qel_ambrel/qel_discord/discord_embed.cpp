@@ -12,7 +12,8 @@ std::string embed_json_text(const Embed& embed) {
   out["color"] = embed.colour;
   auto fields = nlohmann::ordered_json::array();
   for (const auto& field : embed.fields) {
-    fields.push_back({{"name", field.name}, {"value", field.value}, {"inline", field.inline_field}});
+    fields.push_back(
+        {{"name", field.name}, {"value", field.value}, {"inline", field.inline_field}});
   }
   out["fields"] = std::move(fields);
   return out.dump();

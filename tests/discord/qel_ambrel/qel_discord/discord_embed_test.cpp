@@ -19,7 +19,8 @@ TEST(DiscordEmbed, CarriesDiscordKeyNamesAndLeavesOutEmptyTexts) {
   EXPECT_FALSE(json.contains("timestamp"));
   EXPECT_EQ(json["color"], 0x3498DB);
   ASSERT_EQ(json["fields"].size(), 2U);
-  EXPECT_EQ(json["fields"][0], nlohmann::json({{"name", "**Level**"}, {"value", "5"}, {"inline", true}}));
+  EXPECT_EQ(json["fields"][0],
+            nlohmann::json({{"name", "**Level**"}, {"value", "5"}, {"inline", true}}));
   EXPECT_EQ(json["fields"][1]["inline"], false);
 }
 
