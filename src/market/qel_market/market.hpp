@@ -65,6 +65,10 @@ class MarketData {
   [[nodiscard]] static std::vector<MarketItemPtr> get_item_market_data();
   [[nodiscard]] static RecipeList get_recipe_market_data();
 
+  /// Every catalog item's prices as JSON text for the service's pages (refreshing when stale),
+  /// at the USD rate of get_usd_per_jewel; see market_prices_json.
+  [[nodiscard]] static std::string to_json();
+
   /// USD per Jewel of the last refresh (refreshing first when none is held); none when the
   /// feed had no price for the WJewel/USDC pair.
   [[nodiscard]] static std::optional<double> get_usd_per_jewel();
