@@ -1,12 +1,11 @@
 // The Discord card of a hero alert, with the hero read from the game API.
 
-#include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
-#include <initializer_list>
 
 #include "qel_ambrel/game_data.hpp"
 #include "qel_ambrel/game_types.hpp"

@@ -60,12 +60,9 @@ std::string genetics_text(const ordered_json& record) {
   const auto joined = [&](std::string_view key) {
     const ordered_json& list = needed(record, key, "Alert record");
     std::string text;
-    if (list.is_array()) {
-      for (const auto& name : list) {
-        if (!name.is_string()) break;
-        if (!text.empty()) text += '/';
-        text += name.get<std::string>();
-      }
+    for (const auto& name : list) {
+      if (!text.empty()) text += '/';
+      text += value_text(name);
     }
     return text;
   };
