@@ -13,17 +13,24 @@ inline const std::string kCvGold = "0xC100000000000000000000000000000000000001";
 inline const std::string kCvShimmerskin = "0xC100000000000000000000000000000000000002";
 inline const std::string kCvBlueEgg = "0xC100000000000000000000000000000000000003";
 inline const std::string kCvWJewel = "0xC100000000000000000000000000000000000004";
+inline const std::string kCvCrystal = "0xC100000000000000000000000000000000000005";
 inline const std::string kSdGold = "0x5D00000000000000000000000000000000000001";
+inline const std::string kSdJade = "0x5D00000000000000000000000000000000000002";
+inline const std::string kSdWKlay = "0x5D00000000000000000000000000000000000003";
+inline const std::string kSdBloater = "0x5D00000000000000000000000000000000000004";
 
 /// Crystalvale's "tokens" section.
 inline nlohmann::ordered_json cv_token_table() {
   return {{"Gold", kCvGold},
           {"Shimmerskin", kCvShimmerskin},
           {"BluePetEgg", kCvBlueEgg},
-          {"WJewel", kCvWJewel}};
+          {"WJewel", kCvWJewel},
+          {"Crystal", kCvCrystal}};
 }
 
 /// Serendale's "tokens" section.
-inline nlohmann::ordered_json sd_token_table() { return {{"Gold", kSdGold}}; }
+inline nlohmann::ordered_json sd_token_table() {
+  return {{"Gold", kSdGold}, {"Jade", kSdJade}, {"WKlay", kSdWKlay}, {"Bloater", kSdBloater}};
+}
 
 }  // namespace test

@@ -25,7 +25,8 @@ QuestBot::QuestBot(std::filesystem::path account_config_filename,
           std::move(bot_config_sheet_id)),
       quest_selector(logger),
       rewards_filename(std::move(rewards_filename)),
-      profits_filename(std::move(profits_filename)) {}
+      profits_filename(std::move(profits_filename)),
+      sell_feature(this->profits_filename, this) {}
 
 QuestBotConfig QuestBot::get_bot_config(std::string_view wallet_address) const {
   return QuestBotConfig(Bot::get_bot_config(wallet_address));

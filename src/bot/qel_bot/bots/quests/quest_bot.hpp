@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qel_ambrel/file_io.hpp"
+#include "qel_bot/auctions/hero_auction.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_bot/bots/quests/hero_state.hpp"
 #include "qel_bot/bots/quests/quest_config.hpp"
@@ -23,6 +24,7 @@
 #include "qel_bot/bots/quests/tracked_quests.hpp"
 #include "qel_bot/bots/quests/wallet_pass.hpp"
 #include "qel_bot/quests/interface.hpp"
+#include "qel_bot/sell_feature.hpp"
 
 namespace qel {
 
@@ -125,6 +127,16 @@ class QuestBot : public Bot {
                                                                        const QuestKind& kind,
                                                                        QuestCheck check);
 
+  // ---- Tavern sales ----
+
+  /// Lists the hero at the price and checks through the game API that it shows a sale price;
+  /// every failure is logged and gives false.
+  bool create_hero_sale(ChainData& chain_data, const HeroAuction& binding, const HeroMap& heroes,
+                        HeroId hero_id, double price, const std::string& wallet_address);
+  /// Takes the hero off sale and checks that the game API no longer shows a sale price;
+  /// every failure is logged and gives false.
+  bool cancel_hero_sale(ChainData& chain_data, const HeroAuction& binding, HeroId hero_id);
+
   // ---- Rewards ----
 
   /// Every result's rewards by token name and decoded amount, in place.
@@ -150,6 +162,8 @@ class QuestBot : public Bot {
   const std::optional<std::filesystem::path> profits_filename;
   /// Per wallet, its rewards CSV; kept across passes.
   std::map<std::string, std::unique_ptr<CsvFileWriter>> rewards_writer;
+  /// Selling, with the profits file and this bot.
+  SellFeature sell_feature;
   SentWarnings warnings;
   /// The start notice went out and the shutdown notice is due at the end.
   bool atexit_registered = false;
@@ -162,8 +176,8 @@ class QuestBot : public Bot {
 
   // ---- Steps that the base bot leaves empty ----
 
-  /// Tracks the wallet's hero auctions.
-  virtual void lookup_active_auctions(WalletPass& /*pass*/) {}
+  /// Tracks the wallet's hero auctions and reports those sold.
+  virtual void lookup_active_auctions(WalletPass& pass);
   /// Marks meditating heroes busy.
   virtual void update_heroes_for_meditation(WalletPass& /*pass*/) {}
   /// Level-up marks and notices.
@@ -174,18 +188,15 @@ class QuestBot : public Bot {
   virtual void perform_meditations(WalletPass& /*pass*/) {}
   /// Drinks a stamina vial for a potting set's hero.
   virtual void apply_stam_pot(WalletPass& /*pass*/, const HeroIds& /*hero_ids*/) {}
-  /// The set's heroes that are not being sold: a ready set's heroes leave the tavern, an
-  /// idle set's listed heroes stay out of it. The base keeps every hero.
-  [[nodiscard]] virtual HeroIds update_hero_sales(WalletPass& /*pass*/, HeroIds hero_ids,
-                                                  bool /*ready*/) {
-    return hero_ids;
-  }
+  /// The set's heroes that are not being sold: a ready set's configured heroes leave the
+  /// tavern, an idle set's free configured heroes are listed and stay out of it.
+  [[nodiscard]] virtual HeroIds update_hero_sales(WalletPass& pass, HeroIds hero_ids, bool ready);
   /// Feeds the hungry pets of the heroes about to quest.
   virtual void feed_pets(WalletPass& /*pass*/, const HeroIds& /*hero_ids*/) {}
   /// Summons hero crystals from the configured pairs.
   virtual void create_hero_crystals(WalletPass& /*pass*/) {}
   /// Sells the inventory the settings name.
-  virtual void check_for_inventory_to_sell(WalletPass& /*pass*/) {}
+  virtual void check_for_inventory_to_sell(WalletPass& pass);
   /// Starts the configured hunts.
   virtual void check_for_hunts_to_start(WalletPass& /*pass*/) {}
   /// Fights the configured duels.
@@ -200,6 +211,9 @@ class QuestBot : public Bot {
   void note_full_sets(WalletPass& pass, const std::vector<HeroRecord>& left_over);
   [[nodiscard]] PowerUpUsers read_power_up_users(const WalletPass& pass) const;
   [[nodiscard]] ChainData& chain_data_of(const WalletPass& pass, Chain chain);
+  /// Reads the hero from the game API every 5 s for up to 60 s until it shows a sale price
+  /// (listed) or none (not listed).
+  [[nodiscard]] bool wait_for_sale_price(HeroId hero_id, bool listed);
 
   std::optional<std::string> shutdown_webhook_;
   bool shutdown_sent_ = false;

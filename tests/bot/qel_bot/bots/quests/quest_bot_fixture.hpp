@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,12 +236,41 @@ class QuestBotChainTest : public QuestCoreChainTest {
         "test", context);
   }
 
+  /// When set, answers the game API's posts it returns a reply for (a test's own queries);
+  /// the others get the heroes' reply.
+  std::function<std::optional<StubReply>(const RecordedRequest&)> answer_first;
+  /// When set, changes each listed hero as the API sends it (after its current quest).
+  std::function<void(nlohmann::ordered_json&)> adjust_hero;
+
   HttpStub game_api;
   HttpStub webhook;
   std::string cv_power_ups;
   std::string sd_power_ups;
   std::unique_ptr<PassingQuestBot> bot;
   support::CapturedOutput output;
+
+ protected:
+  [[nodiscard]] std::filesystem::path data_dir() const { return folder_ / "data"; }
+
+  /// Writes both realms' tables, with the extra contracts given for each.
+  void write_realm_tables(
+      const nlohmann::ordered_json& cv_extra = nlohmann::ordered_json::object(),
+      const nlohmann::ordered_json& sd_extra = nlohmann::ordered_json::object()) const {
+    nlohmann::ordered_json cv_contracts = {
+        {"QuestCoreV3", cv_core}, {"PowerUps", cv_power_ups}, {"Hunts", ""}, {"Wanderer", ""}};
+    cv_contracts.update(cv_extra);
+    nlohmann::ordered_json sd_contracts = {
+        {"QuestCoreV3", sd_core}, {"PowerUps", sd_power_ups}, {"Hunts", ""}, {"Wanderer", ""}};
+    sd_contracts.update(sd_extra);
+    write(data_dir() / "realms/cv.json",
+          nlohmann::ordered_json{
+              {"realm", "CV"}, {"tokens", cv_token_table()}, {"contracts", cv_contracts}}
+              .dump());
+    write(data_dir() / "realms/sd.json",
+          nlohmann::ordered_json{
+              {"realm", "SD"}, {"tokens", sd_token_table()}, {"contracts", sd_contracts}}
+              .dump());
+  }
 
  private:
   [[nodiscard]] nlohmann::ordered_json bot_settings() const {
@@ -249,33 +280,11 @@ class QuestBotChainTest : public QuestCoreChainTest {
             {"timeouts", {{"game_api", 5}, {"rpc", 10}, {"webhook", 5}}}};
   }
 
-  [[nodiscard]] std::filesystem::path data_dir() const { return folder_ / "data"; }
-
-  void write_realm_tables() const {
-    write(data_dir() / "realms/cv.json", nlohmann::ordered_json{{"realm", "CV"},
-                                                                {"tokens",
-                                                                 {{"Gold", kCvGold},
-                                                                  {"Shimmerskin", kCvShimmerskin},
-                                                                  {"BluePetEgg", kCvBlueEgg},
-                                                                  {"WJewel", kCvWJewel}}},
-                                                                {"contracts",
-                                                                 {{"QuestCoreV3", cv_core},
-                                                                  {"PowerUps", cv_power_ups},
-                                                                  {"Hunts", ""},
-                                                                  {"Wanderer", ""}}}}
-                                             .dump());
-    write(data_dir() / "realms/sd.json", nlohmann::ordered_json{{"realm", "SD"},
-                                                                {"tokens", sd_token_table()},
-                                                                {"contracts",
-                                                                 {{"QuestCoreV3", sd_core},
-                                                                  {"PowerUps", sd_power_ups},
-                                                                  {"Hunts", ""},
-                                                                  {"Wanderer", ""}}}}
-                                             .dump());
-  }
-
   // The listed heroes, each with the current quest its chain's core holds for it.
-  StubReply answer_game_api(const RecordedRequest& /*request*/) {
+  StubReply answer_game_api(const RecordedRequest& request) {
+    if (answer_first) {
+      if (auto reply = answer_first(request)) return std::move(*reply);
+    }
     nlohmann::ordered_json heroes = nlohmann::ordered_json::array();
     nlohmann::ordered_json pets = nlohmann::ordered_json::array();
     {
@@ -286,10 +295,22 @@ class QuestBotChainTest : public QuestCoreChainTest {
     for (auto& hero : heroes) {
       const qel::Chain chain = qel::Chain::from_api_value(hero["network"].get<std::string>());
       hero["currentQuest"] = current_quest(chain, std::stoull(hero["id"].get<std::string>()));
+      if (adjust_hero) adjust_hero(hero);
     }
-    return StubReply::json(support::py::dumps(
-        {{"data",
-          {{"heroes", heroes}, {"pets", pets}, {"profiles", nlohmann::ordered_json::array()}}}}));
+    // A query of one hero by id gets that hero alone.
+    nlohmann::ordered_json one_hero = nullptr;
+    const std::string query = nlohmann::json::parse(request.body).value("query", std::string());
+    std::smatch asked;
+    if (std::regex_search(query, asked, std::regex(R"(\{hero\(id:\s*\"?(\d+))"))) {
+      for (const auto& hero : heroes) {
+        if (hero["id"] == asked[1].str()) one_hero = hero;
+      }
+    }
+    return StubReply::json(support::py::dumps({{"data",
+                                                {{"heroes", heroes},
+                                                 {"hero", one_hero},
+                                                 {"pets", pets},
+                                                 {"profiles", nlohmann::ordered_json::array()}}}}));
   }
 
   [[nodiscard]] std::string current_quest(qel::Chain chain, std::uint64_t hero_id) const {
