@@ -25,7 +25,7 @@ int main() {
 
     return qel::discord::bots::run_discord_bots(environment, build_card, send_mail);
   } catch (const std::exception& error) {
-    support::err_line(support::trace_text(error));
+    support::err_line(error.what());
     return 1;
   }
 }
