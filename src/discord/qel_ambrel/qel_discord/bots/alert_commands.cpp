@@ -1,0 +1,82 @@
+// The alert bot's slash commands: the web-service call, the private answer and the direct message.
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+#include "qel_ambrel/qel_discord/bots/alert_bot.hpp"
+#include "qel_ambrel/server_session.hpp"
+#include "support/errors.hpp"
+#include "support/log.hpp"
+
+namespace qel::discord::bots {
+namespace {
+
+constexpr std::chrono::seconds kFollowupLifetime{3};
+
+std::string text_of(const nlohmann::json& data, const char* key) {
+  if (!data.is_object() || !data.contains(key)) return {};
+  const auto& value = data[key];
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+/// The invoking user: a member's user in a server, the user itself in a direct message.
+gateway::User invoking_user(const nlohmann::json& interaction) {
+  const nlohmann::json* user = nullptr;
+  if (interaction.contains("member") && interaction["member"].contains("user")) {
+    user = &interaction["member"]["user"];
+  } else if (interaction.contains("user")) {
+    user = &interaction["user"];
+  }
+  if (user == nullptr) throw support::ValueError("Interaction names no user");
+  return {text_of(*user, "id"), text_of(*user, "username"), text_of(*user, "discriminator")};
+}
+
+}  // namespace
+
+std::string AlertBot::alert_service(std::string_view action, const gateway::User& user) {
+  ServerSession session(config_.site_url, config_.user, config_.password);
+  const ServerSessionScope scope(session);
+  if (!scope.signed_in()) throw support::RuntimeError("The web service refused the sign-in");
+  const auto reply = session.post(
+      "alerts/bot", {{"action", std::string(action)}, {"id", user.id}, {"name", user.name}});
+  if (!reply) throw support::ConnectionError("The web service did not answer alerts/bot");
+  reply->raise_for_status();
+  return reply->body;
+}
+
+void AlertBot::on_command(const nlohmann::json& interaction) {
+  const std::string name =
+      interaction.contains("data") ? text_of(interaction["data"], "name") : std::string();
+  if (name != "alert" && name != "stop") return;
+  const bool start = name == "alert";
+  const std::string_view action = start ? "start" : "stop";
+  const gateway::User user = invoking_user(interaction);
+  support::out_line(fmt::format("{}: {}", user.name, start ? "START ALERT" : "STOP ALERT"));
+
+  std::string reply;
+  try {
+    reply = alert_service(action, user);
+  } catch (const std::exception& error) {
+    reply = fmt::format("{} {} command exception for '{}'", kAlertBotName, action, user.name);
+    mail(reply, support::trace_text(error));
+  }
+
+  const std::string interaction_id = text_of(interaction, "id");
+  const std::string token = text_of(interaction, "token");
+  const std::string application_id = text_of(interaction, "application_id");
+  rest_.reply_to_interaction(interaction_id, token, reply, true);
+  try {
+    rest_.send_message(rest_.open_dm(user.id), reply);
+  } catch (const gateway::DiscordHttpError& error) {
+    if (!error.forbidden()) throw;
+    const std::string followup =
+        rest_.send_followup(application_id, token, kDirectMessagesRefused, false);
+    gateway_->schedule(kFollowupLifetime, [this, application_id, token, followup] {
+      rest_.delete_followup(application_id, token, followup);
+    });
+  }
+}
+
+}  // namespace qel::discord::bots

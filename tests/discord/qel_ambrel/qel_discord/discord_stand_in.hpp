@@ -1,0 +1,188 @@
+#pragma once
+/// A local Discord for tests: a TLS gateway that speaks hello, identify, ready, resume and
+/// heartbeats and pushes scripted events, plus a REST stand-in that records every call.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rig/http_stub.hpp"
+#include "rig/websocket_stub.hpp"
+
+namespace test {
+
+class DiscordStandIn {
+ public:
+  static constexpr const char* kBotUserId = "900";
+  static constexpr const char* kBotName = "PelkBot";
+  static constexpr const char* kApplicationId = "800";
+  static constexpr const char* kGuildId = "111";
+  static constexpr const char* kGuildName = "Pelk Server";
+  static constexpr const char* kDmChannelId = "5000";
+  static constexpr int kHeartbeatInterval = 41250;
+
+  DiscordStandIn() {
+    gateway.on_connect([this](std::size_t connection) {
+      gateway.send(
+          connection,
+          nlohmann::json{{"op", 10}, {"d", {{"heartbeat_interval", kHeartbeatInterval}}}}.dump());
+    });
+    gateway.on_message([this](std::size_t connection, const std::string& text) {
+      answer(connection, nlohmann::json::parse(text, nullptr, false));
+    });
+    rest.fallback([this](const RecordedRequest& request) { return rest_reply(request); });
+  }
+
+  /// Settings that point the bots at this stand-in.
+  [[nodiscard]] nlohmann::ordered_json settings() const {
+    nlohmann::ordered_json tree;
+    tree["discord"]["api_base"] = rest.url("/api");
+    tree["discord"]["gateway_url"] = gateway_url();
+    tree["discord"]["ca_file"] = gateway.certificate_file().string();
+    tree["timeouts"]["webhook"] = 5;
+    return tree;
+  }
+  [[nodiscard]] std::string gateway_url() const { return gateway.url("/?v=10&encoding=json"); }
+
+  /// Pushes an event on the connection, numbered after the ones before.
+  void dispatch(std::size_t connection, const std::string& type, nlohmann::json data) {
+    gateway.send(
+        connection,
+        nlohmann::json{{"op", 0}, {"s", ++sequence_}, {"t", type}, {"d", std::move(data)}}.dump());
+  }
+
+  /// The payloads the client sent on the connection with that opcode.
+  [[nodiscard]] std::vector<nlohmann::json> sent(std::size_t connection, int op) const {
+    std::vector<nlohmann::json> found;
+    for (const auto& text : gateway.received(connection)) {
+      const auto payload = nlohmann::json::parse(text, nullptr, false);
+      if (payload.is_object() && payload.value("op", -1) == op) found.push_back(payload);
+    }
+    return found;
+  }
+  /// Waits until the client sent `count` payloads of that opcode on the connection.
+  bool wait_for_op(std::size_t connection, int op, std::size_t count,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (sent(connection, op).size() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  /// Waits until a REST request of that method whose path starts with the prefix arrived.
+  std::vector<RecordedRequest> calls(const std::string& method, const std::string& prefix) const {
+    std::vector<RecordedRequest> found;
+    for (auto& request : rest.requests()) {
+      if (request.method == method && request.path.starts_with(prefix)) found.push_back(request);
+    }
+    return found;
+  }
+  bool wait_for_call(const std::string& method, const std::string& prefix, std::size_t count = 1,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (calls(method, prefix).size() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  /// A user that GET /users/{id} finds.
+  void add_user(const std::string& id, const std::string& name, const std::string& discriminator) {
+    const std::lock_guard lock(mutex_);
+    users_[id] = {{"id", id}, {"username", name}, {"discriminator", discriminator}};
+  }
+  /// A channel that GET /channels/{id} finds.
+  void add_channel(const std::string& id, const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    channels_[id] = {{"id", id}, {"name", name}, {"type", 0}};
+  }
+  /// Direct messages are refused as Discord refuses them to users who allow none.
+  std::atomic<bool> refuse_direct_messages{false};
+  /// Heartbeats are acknowledged while true.
+  std::atomic<bool> ack_heartbeats{true};
+
+  WebSocketStub gateway;
+  HttpStub rest;
+
+ private:
+  void answer(std::size_t connection, const nlohmann::json& payload) {
+    if (!payload.is_object()) return;
+    switch (payload.value("op", -1)) {
+      case 1:
+        if (ack_heartbeats) gateway.send(connection, R"({"op": 11})");
+        break;
+      case 2:
+        dispatch(connection, "READY",
+                 {{"v", 10},
+                  {"session_id", "session-" + std::to_string(connection)},
+                  {"resume_gateway_url", gateway.url("/")},
+                  {"user", {{"id", kBotUserId}, {"username", kBotName}, {"discriminator", "0"}}},
+                  {"application", {{"id", kApplicationId}}},
+                  {"guilds", nlohmann::json::array({{{"id", kGuildId}, {"unavailable", true}}})}});
+        break;
+      case 6:
+        dispatch(connection, "RESUMED", nlohmann::json::object());
+        break;
+      default:
+        break;
+    }
+  }
+
+  StubReply rest_reply(const RecordedRequest& request) {
+    const std::string& path = request.path;
+    if (request.method == "DELETE") return StubReply::text("", 204);
+    if (request.method == "GET" && path == "/api/users/@me/guilds") {
+      return StubReply::json(
+          nlohmann::json::array({{{"id", kGuildId}, {"name", kGuildName}}}).dump());
+    }
+    if (request.method == "GET" && path.starts_with("/api/users/")) {
+      const std::lock_guard lock(mutex_);
+      const auto found = users_.find(path.substr(std::string("/api/users/").size()));
+      if (found == users_.end())
+        return StubReply::json(R"({"message": "Unknown User", "code": 10013})", 404);
+      return StubReply::json(found->second.dump());
+    }
+    if (request.method == "GET" && path.starts_with("/api/channels/")) {
+      const std::lock_guard lock(mutex_);
+      const auto found = channels_.find(path.substr(std::string("/api/channels/").size()));
+      if (found == channels_.end())
+        return StubReply::json(R"({"message": "Unknown Channel", "code": 10003})", 404);
+      return StubReply::json(found->second.dump());
+    }
+    if (request.method == "POST" && path == "/api/users/@me/channels") {
+      return StubReply::json(nlohmann::json{{"id", kDmChannelId}, {"type", 1}}.dump());
+    }
+    if (request.method == "POST" &&
+        path == std::string("/api/channels/") + kDmChannelId + "/messages" &&
+        refuse_direct_messages) {
+      return StubReply::json(R"({"message": "Cannot send messages to this user", "code": 50007})",
+                             403);
+    }
+    if (request.method == "POST" &&
+        (path.starts_with("/api/channels/") || path.starts_with("/api/webhooks/"))) {
+      return StubReply::json(R"({"id": ")" + std::to_string(7000 + ++messages_) + R"("})");
+    }
+    if (request.method == "POST" && path.starts_with("/api/interactions/"))
+      return StubReply::text("", 204);
+    return StubReply::json("{}");
+  }
+
+  std::atomic<int> sequence_{0};
+  std::atomic<int> messages_{0};
+  std::mutex mutex_;
+  std::map<std::string, nlohmann::json> users_;
+  std::map<std::string, nlohmann::json> channels_;
+};
+
+}  // namespace test

@@ -1,0 +1,286 @@
+// The gateway session against a local TLS gateway: identify, ready, heartbeats and their
+// acknowledgement watch, resuming, re-identifying and the closes that end a bot.
+
+#include "qel_ambrel/qel_discord/gateway/gateway_client.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
+#include "support/clock.hpp"
+#include "support/log.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qel::discord::gateway::GatewayClient;
+using qel::discord::gateway::GatewayClosed;
+using qel::discord::gateway::GatewayConfig;
+using qel::discord::gateway::GatewayHandlers;
+using qel::discord::gateway::ReadyInfo;
+
+constexpr const char* kToken = "bot-token-never-shown";
+
+class GatewaySession : public testing::Test {
+ protected:
+  ~GatewaySession() override { finish(); }
+
+  GatewayConfig config() const {
+    GatewayConfig config;
+    config.url = discord.gateway_url();
+    config.token = support::Secret(std::string(kToken));
+    config.ca_file = discord.gateway.certificate_file();
+    config.timeout = 5s;
+    return config;
+  }
+
+  /// Starts the loop on its own thread, as a bot runs it.
+  void start(GatewayConfig with, GatewayHandlers handlers = {}) {
+    if (!handlers.on_ready) {
+      handlers.on_ready = [this](const ReadyInfo& info) {
+        ready_info = info;
+        ++readies;
+      };
+    }
+    client.emplace(std::move(with), std::move(handlers), clock);
+    thread = std::thread([this] {
+      try {
+        client->run();
+      } catch (const std::exception& error) {
+        failure = error.what();
+        failure_code = dynamic_cast<const GatewayClosed*>(&error) ? 1 : 2;
+      }
+      ended = true;
+    });
+  }
+  void finish() {
+    if (client) client->stop();
+    if (thread.joinable()) thread.join();
+  }
+  bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  const support::CapturedOutput output;
+  test::DiscordStandIn discord;
+  support::ManualClock clock;
+  std::optional<GatewayClient> client;
+  std::thread thread;
+  std::atomic<int> readies{0};
+  std::optional<ReadyInfo> ready_info;
+  std::atomic<bool> ended{false};
+  std::string failure;
+  int failure_code = 0;
+};
+
+TEST_F(GatewaySession, IdentifiesWithTokenAndIntentsAndReportsReady) {
+  auto with = config();
+  with.intents = 3243773 | (1U << 15);
+  start(std::move(with));
+  ASSERT_TRUE(discord.wait_for_op(0, 2, 1));
+  const auto identify = discord.sent(0, 2).front();
+  EXPECT_EQ(identify["d"]["token"], kToken);
+  EXPECT_EQ(identify["d"]["intents"], 3276541);
+  EXPECT_TRUE(identify["d"]["properties"].contains("os"));
+  EXPECT_EQ(discord.gateway.target(0), "/?v=10&encoding=json");
+  ASSERT_TRUE(wait_for([&] { return readies == 1; }));
+  EXPECT_EQ(ready_info->user_name, "PelkBot");
+  EXPECT_EQ(ready_info->user_id, "900");
+  EXPECT_EQ(ready_info->application_id, "800");
+  finish();
+  ASSERT_TRUE(discord.gateway.wait_until_closed(0, 5s));
+  EXPECT_EQ(discord.gateway.client_close_code(0), 1000);  // a stop ends the session for good
+  EXPECT_EQ(output.err().find(kToken), std::string::npos);
+  EXPECT_EQ(output.out().find(kToken), std::string::npos);
+}
+
+TEST_F(GatewaySession, HeartbeatsCarryTheLastSequenceAndWaitForTheClock) {
+  start(config());
+  ASSERT_TRUE(wait_for([&] { return readies == 1; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(discord.sent(0, 1).empty());  // no time has passed on the clock
+  clock.advance(std::chrono::milliseconds(test::DiscordStandIn::kHeartbeatInterval));
+  ASSERT_TRUE(discord.wait_for_op(0, 1, 1));
+  EXPECT_EQ(discord.sent(0, 1)[0]["d"], 1);  // READY was event 1
+  // Acknowledged: the next interval brings the next heartbeat on the same connection.
+  std::this_thread::sleep_for(100ms);
+  clock.advance(std::chrono::milliseconds(test::DiscordStandIn::kHeartbeatInterval));
+  ASSERT_TRUE(discord.wait_for_op(0, 1, 2));
+  EXPECT_EQ(discord.gateway.connections(), 1U);
+}
+
+TEST_F(GatewaySession, AMissedAcknowledgementReconnectsAndResumes) {
+  discord.ack_heartbeats = false;
+  start(config());
+  ASSERT_TRUE(wait_for([&] { return readies == 1; }));
+  discord.dispatch(0, "MESSAGE_CREATE", {{"id", "1"}});  // event 2
+  clock.advance(std::chrono::milliseconds(test::DiscordStandIn::kHeartbeatInterval));
+  ASSERT_TRUE(discord.wait_for_op(0, 1, 1));
+  clock.advance(std::chrono::milliseconds(test::DiscordStandIn::kHeartbeatInterval));
+  ASSERT_TRUE(discord.gateway.wait_for_connections(2, 10s));
+  ASSERT_TRUE(discord.wait_for_op(1, 6, 1));
+  const auto resume = discord.sent(1, 6).front();
+  EXPECT_EQ(resume["d"]["token"], kToken);
+  EXPECT_EQ(resume["d"]["session_id"], "session-0");
+  EXPECT_EQ(resume["d"]["seq"], 2);
+  EXPECT_TRUE(discord.sent(1, 2).empty());  // resumed, not identified again
+  ASSERT_TRUE(discord.gateway.wait_until_closed(0, 5s));
+  EXPECT_EQ(discord.gateway.client_close_code(0), 4000);  // a close that keeps the session
+  EXPECT_EQ(readies, 1);
+  EXPECT_NE(output.err().find("did not acknowledge the heartbeat"), std::string::npos);
+}
+
+// What the client does after the gateway asks it to go or refuses the session.
+TEST_F(GatewaySession, ReconnectRequestsResumeAndRefusedSessionsIdentifyAgain) {
+  // the gateway's message, whether the next connection resumes (else identifies)
+  const std::vector<std::tuple<std::string, bool>> cases = {
+      {R"({"op": 7, "d": null})", true},
+      {R"({"op": 9, "d": true})", true},
+      {R"({"op": 9, "d": false})", false},
+  };
+  for (const auto& [message, resumes] : cases) {
+    test::DiscordStandIn local;
+    GatewayConfig with = config();
+    with.url = local.gateway_url();
+    with.ca_file = local.gateway.certificate_file();
+    GatewayClient session(std::move(with), {}, clock);
+    std::thread runner([&] { session.run(); });
+    ASSERT_TRUE(local.wait_for_op(0, 2, 1)) << message;
+    local.gateway.send(0, message);
+    ASSERT_TRUE(local.gateway.wait_for_connections(2, 10s)) << message;
+    ASSERT_TRUE(local.wait_for_op(1, resumes ? 6 : 2, 1)) << message;
+    EXPECT_TRUE(local.sent(1, resumes ? 2 : 6).empty()) << message;
+    session.stop();
+    runner.join();
+  }
+}
+
+TEST_F(GatewaySession, FatalCloseCodesEndTheBotWithAClearError) {
+  // close code, text the error must name
+  const std::vector<std::tuple<std::uint16_t, std::string>> cases = {
+      {4004, "code 4004 (Authentication failed)"},
+      {4014, "code 4014 (Disallowed intents)"},
+  };
+  for (const auto& [code, named] : cases) {
+    test::DiscordStandIn local;
+    GatewayConfig with = config();
+    with.url = local.gateway_url();
+    with.ca_file = local.gateway.certificate_file();
+    GatewayClient session(std::move(with), {}, clock);
+    std::string message;
+    std::thread runner([&] {
+      try {
+        session.run();
+      } catch (const GatewayClosed& error) {
+        message = error.what();
+      }
+    });
+    ASSERT_TRUE(local.wait_for_op(0, 2, 1));
+    local.gateway.close(0, code, "closed");
+    runner.join();
+    EXPECT_NE(message.find(named), std::string::npos) << message;
+    EXPECT_EQ(message.find(kToken), std::string::npos);
+    EXPECT_EQ(local.gateway.connections(), 1U) << "no reconnect after " << code;
+  }
+}
+
+TEST_F(GatewaySession, OtherClosesResumeOrStartAnew) {
+  // close code, whether the next connection resumes (else identifies)
+  const std::vector<std::tuple<std::uint16_t, bool>> cases = {
+      {4000, true},   // unknown error
+      {1001, true},   // going away
+      {4009, false},  // session timed out
+      {4007, false},  // invalid sequence
+  };
+  for (const auto& [code, resumes] : cases) {
+    test::DiscordStandIn local;
+    GatewayConfig with = config();
+    with.url = local.gateway_url();
+    with.ca_file = local.gateway.certificate_file();
+    GatewayClient session(std::move(with), {}, clock);
+    std::thread runner([&] { session.run(); });
+    ASSERT_TRUE(local.wait_for_op(0, 2, 1)) << code;
+    ASSERT_TRUE(local.gateway.wait_for_received(0, 1, 5s));
+    std::this_thread::sleep_for(50ms);  // READY has reached the client
+    local.gateway.close(0, code, "");
+    ASSERT_TRUE(local.gateway.wait_for_connections(2, 10s)) << code;
+    EXPECT_TRUE(local.wait_for_op(1, resumes ? 6 : 2, 1)) << code;
+    session.stop();
+    runner.join();
+  }
+}
+
+TEST_F(GatewaySession, EventsReachTheHandlerAndHandlerErrorsDoNotEndTheLoop) {
+  std::vector<std::string> seen;
+  std::mutex seen_mutex;
+  GatewayHandlers handlers;
+  handlers.on_event = [&](std::string_view type, const nlohmann::json& data) {
+    const std::lock_guard lock(seen_mutex);
+    seen.push_back(std::string(type) + ":" + data.value("id", ""));
+    if (data.value("id", "") == "bad") throw support::ValueError("handler broke");
+  };
+  start(config(), std::move(handlers));
+  ASSERT_TRUE(discord.wait_for_op(0, 2, 1));
+  discord.dispatch(0, "MESSAGE_CREATE", {{"id", "bad"}});
+  discord.dispatch(0, "INTERACTION_CREATE", {{"id", "2"}});
+  ASSERT_TRUE(wait_for([&] {
+    const std::lock_guard lock(seen_mutex);
+    return seen.size() == 2;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"MESSAGE_CREATE:bad", "INTERACTION_CREATE:2"}));
+  EXPECT_NE(output.err().find("handler broke"), std::string::npos);
+  EXPECT_FALSE(ended);
+}
+
+TEST_F(GatewaySession, PresenceAndTimersRunOnTheLoop) {
+  GatewayHandlers handlers;
+  std::atomic<int> fired{0};
+  handlers.on_ready = [&](const ReadyInfo&) {
+    client->update_presence({qel::discord::gateway::ActivityType::watching, "Gold Pot 5"});
+    client->schedule(std::chrono::seconds(3), [&] { ++fired; });
+  };
+  start(config(), std::move(handlers));
+  ASSERT_TRUE(discord.wait_for_op(0, 3, 1));
+  const auto presence = discord.sent(0, 3).front()["d"];
+  EXPECT_EQ(presence["activities"][0]["type"], 3);
+  EXPECT_EQ(presence["activities"][0]["name"], "Gold Pot 5");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(fired, 0);
+  clock.advance(3s);
+  EXPECT_TRUE(wait_for([&] { return fired == 1; }));
+}
+
+TEST_F(GatewaySession, AnUntrustedCertificateIsRefused) {
+  auto with = config();
+  with.ca_file.reset();
+  with.max_connect_failures = 2;
+  start(std::move(with));
+  ASSERT_TRUE(wait_for([&] { return ended.load(); }));
+  EXPECT_EQ(failure_code, 2);
+  EXPECT_NE(failure.find("not reached after 2 attempts"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("TLS handshake"), std::string::npos) << failure;
+  EXPECT_EQ(discord.gateway.connections(), 0U);
+}
+
+TEST_F(GatewaySession, ANonWebsocketAddressIsAClearError) {
+  auto with = config();
+  with.url = "http://127.0.0.1:1/";
+  GatewayClient session(std::move(with), {}, clock);
+  EXPECT_THROW(session.run(), support::ValueError);
+}
+
+}  // namespace
