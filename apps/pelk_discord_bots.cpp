@@ -3,10 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
-#include <optional>
 #include <string_view>
 
 #include "qel_ambrel/qel_discord/bots/discord_bots_main.hpp"
+#include "qel_ambrel/qel_discord/hero_cards.hpp"
+#include "qel_ambrel/qel_discord/mail/error_mail.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 
@@ -14,14 +15,15 @@ int main() {
   try {
     const auto environment = qel::discord::bots::read_bot_environment();
 
-    // WIRING POINT (hero cards and e-mail): once the hero-card and mail branches have merged,
-    // pass qel::discord::DiscordInterface::build_hero_card and qel::discord::send_mail here.
-    // Until then relayed alerts go out without a card and error e-mails are printed to
-    // standard error (the fallback for a program without mail settings).
-    const qel::discord::bots::CardBuilder build_card = [](const nlohmann::json&) {
-      return std::optional<qel::discord::Embed>();
+    // Relayed alerts carry the hero card; error e-mails go out through the mail settings
+    // (printed to standard error when there are none).
+    const qel::discord::bots::CardBuilder build_card = [](const nlohmann::json& embed_data) {
+      return qel::discord::DiscordInterface::build_hero_card(embed_data);
     };
-    const qel::discord::bots::MailSender send_mail;
+    const qel::discord::bots::MailSender send_mail =
+        [](std::string_view subject, std::string_view body, std::string_view recipient) {
+          qel::discord::send_mail(subject, body, recipient);
+        };
 
     return qel::discord::bots::run_discord_bots(environment, build_card, send_mail);
   } catch (const std::exception& error) {
