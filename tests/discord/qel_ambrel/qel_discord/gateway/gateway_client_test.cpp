@@ -34,11 +34,14 @@ class GatewaySession : public testing::Test {
  protected:
   ~GatewaySession() override { finish(); }
 
-  GatewayConfig config() const {
+  GatewayConfig config() const { return config_for(discord); }
+
+  /// The session's settings for a stand-in of its own (tests that need a fresh one per case).
+  static GatewayConfig config_for(const test::DiscordStandIn& local) {
     GatewayConfig config;
-    config.url = discord.gateway_url();
+    config.url = local.gateway_url();
     config.token = support::Secret(std::string(kToken));
-    config.ca_file = discord.gateway.certificate_file();
+    config.ca_file = local.gateway.certificate_file();
     config.timeout = 5s;
     return config;
   }
@@ -154,10 +157,7 @@ TEST_F(GatewaySession, ReconnectRequestsResumeAndRefusedSessionsIdentifyAgain) {
   };
   for (const auto& [message, resumes] : cases) {
     test::DiscordStandIn local;
-    GatewayConfig with = config();
-    with.url = local.gateway_url();
-    with.ca_file = local.gateway.certificate_file();
-    GatewayClient session(std::move(with), {}, clock);
+    GatewayClient session(config_for(local), {}, clock);
     std::thread runner([&] { session.run(); });
     ASSERT_TRUE(local.wait_for_op(0, 2, 1)) << message;
     local.gateway.send(0, message);
@@ -177,10 +177,7 @@ TEST_F(GatewaySession, FatalCloseCodesEndTheBotWithAClearError) {
   };
   for (const auto& [code, named] : cases) {
     test::DiscordStandIn local;
-    GatewayConfig with = config();
-    with.url = local.gateway_url();
-    with.ca_file = local.gateway.certificate_file();
-    GatewayClient session(std::move(with), {}, clock);
+    GatewayClient session(config_for(local), {}, clock);
     std::string message;
     std::thread runner([&] {
       try {
@@ -208,10 +205,7 @@ TEST_F(GatewaySession, OtherClosesResumeOrStartAnew) {
   };
   for (const auto& [code, resumes] : cases) {
     test::DiscordStandIn local;
-    GatewayConfig with = config();
-    with.url = local.gateway_url();
-    with.ca_file = local.gateway.certificate_file();
-    GatewayClient session(std::move(with), {}, clock);
+    GatewayClient session(config_for(local), {}, clock);
     std::thread runner([&] { session.run(); });
     ASSERT_TRUE(local.wait_for_op(0, 2, 1)) << code;
     ASSERT_TRUE(local.gateway.wait_for_received(0, 1, 5s));
