@@ -23,7 +23,10 @@ struct QelHeroesAppConfig {
   [[nodiscard]] static std::string image_url();
 };
 
-/// The descriptor the package offers.
+/// What the package offers, under the package's own name so that the sections' descriptors
+/// can stand side by side in one registry.
+namespace qel_heroes {
 using APP_CLASS = QelHeroesAppConfig;
+}  // namespace qel_heroes
 
 }  // namespace qel

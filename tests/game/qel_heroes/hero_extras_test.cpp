@@ -268,9 +268,9 @@ TEST(HeroAlphaData, TheModelsReportForTheHerosId) {
 }
 
 TEST(HeroesApp, DescriptorTextsAndCardImage) {
-  EXPECT_EQ(qel::APP_CLASS::name, "qel_heroes");
-  EXPECT_EQ(qel::APP_CLASS::friendly_name, "Hero Data");
-  EXPECT_EQ(qel::APP_CLASS::summary,
+  EXPECT_EQ(qel::qel_heroes::APP_CLASS::name, "qel_heroes");
+  EXPECT_EQ(qel::qel_heroes::APP_CLASS::friendly_name, "Hero Data");
+  EXPECT_EQ(qel::qel_heroes::APP_CLASS::summary,
             "View Hero Stats, Genetics and Descendants. Compare Heroes to see where Mutations are "
             "possible!");
   const support::ScopedSettings settings(support::Settings(
