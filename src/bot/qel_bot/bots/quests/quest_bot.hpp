@@ -165,15 +165,15 @@ class QuestBot : public Bot {
   /// Tracks the wallet's hero auctions.
   virtual void lookup_active_auctions(WalletPass& /*pass*/) {}
   /// Marks meditating heroes busy.
-  virtual void update_heroes_for_meditation(WalletPass& /*pass*/) {}
+  virtual void update_heroes_for_meditation(WalletPass& pass);
   /// Level-up marks and notices.
-  virtual void check_xp(WalletPass& /*pass*/) {}
+  virtual void check_xp(WalletPass& pass);
   /// Summoning cooldown notices.
-  virtual void check_summoning_cooldowns(WalletPass& /*pass*/) {}
+  virtual void check_summoning_cooldowns(WalletPass& pass);
   /// Starts or completes levelling meditations.
-  virtual void perform_meditations(WalletPass& /*pass*/) {}
+  virtual void perform_meditations(WalletPass& pass);
   /// Drinks a stamina vial for a potting set's hero.
-  virtual void apply_stam_pot(WalletPass& /*pass*/, const HeroIds& /*hero_ids*/) {}
+  virtual void apply_stam_pot(WalletPass& pass, const HeroIds& hero_ids);
   /// The set's heroes that are not being sold: a ready set's heroes leave the tavern, an
   /// idle set's listed heroes stay out of it. The base keeps every hero.
   [[nodiscard]] virtual HeroIds update_hero_sales(WalletPass& /*pass*/, HeroIds hero_ids,
@@ -181,15 +181,15 @@ class QuestBot : public Bot {
     return hero_ids;
   }
   /// Feeds the hungry pets of the heroes about to quest.
-  virtual void feed_pets(WalletPass& /*pass*/, const HeroIds& /*hero_ids*/) {}
+  virtual void feed_pets(WalletPass& pass, const HeroIds& hero_ids);
   /// Summons hero crystals from the configured pairs.
-  virtual void create_hero_crystals(WalletPass& /*pass*/) {}
+  virtual void create_hero_crystals(WalletPass& pass);
   /// Sells the inventory the settings name.
   virtual void check_for_inventory_to_sell(WalletPass& /*pass*/) {}
   /// Starts the configured hunts.
-  virtual void check_for_hunts_to_start(WalletPass& /*pass*/) {}
+  virtual void check_for_hunts_to_start(WalletPass& pass);
   /// Fights the configured duels.
-  virtual void check_duels(WalletPass& /*pass*/) {}
+  virtual void check_duels(WalletPass& pass);
 
  private:
   /// "Wendrake started!" on the first wallet pass of the process.

@@ -234,6 +234,25 @@ class QuestBotChainTest : public QuestCoreChainTest {
         "test", context);
   }
 
+  [[nodiscard]] std::filesystem::path data_dir() const { return folder_ / "data"; }
+
+  /// The current-quest address the game API shows for the hero: its quest core's quest.
+  [[nodiscard]] virtual std::string current_quest(qel::Chain chain, std::uint64_t hero_id) const {
+    auto& chain_node = chain == qel::Chain::Klaytn ? klaytn->node : qel_chain->node;
+    const auto reply = chain_node.rpc(
+        "eth_call", {{{"to", core(chain)},
+                      {"data", call_data("getHeroQuest(uint256)", {eth::uint256(hero_id)})}},
+                     "latest"});
+    const auto quest =
+        eth::abi::decode(eth::abi::parse_type("((uint256,uint256,uint8,uint256[],address,uint256,"
+                                              "uint256,uint256,uint8,uint8,uint8))"),
+                         eth::from_hex(reply.get<std::string>()))[0];
+    if (quest[0].as_uint() == 0) return quest_address(0, 0, 0);
+    return quest_address(static_cast<std::uint64_t>(quest[1].as_uint()),
+                         static_cast<std::uint64_t>(quest[2].as_uint()),
+                         static_cast<std::uint64_t>(quest[10].as_uint()));
+  }
+
   HttpStub game_api;
   HttpStub webhook;
   std::string cv_power_ups;
@@ -249,15 +268,9 @@ class QuestBotChainTest : public QuestCoreChainTest {
             {"timeouts", {{"game_api", 5}, {"rpc", 10}, {"webhook", 5}}}};
   }
 
-  [[nodiscard]] std::filesystem::path data_dir() const { return folder_ / "data"; }
-
   void write_realm_tables() const {
     write(data_dir() / "realms/cv.json", nlohmann::ordered_json{{"realm", "CV"},
-                                                                {"tokens",
-                                                                 {{"Gold", kCvGold},
-                                                                  {"Shimmerskin", kCvShimmerskin},
-                                                                  {"BluePetEgg", kCvBlueEgg},
-                                                                  {"WJewel", kCvWJewel}}},
+                                                                {"tokens", cv_token_table()},
                                                                 {"contracts",
                                                                  {{"QuestCoreV3", cv_core},
                                                                   {"PowerUps", cv_power_ups},
@@ -274,14 +287,27 @@ class QuestBotChainTest : public QuestCoreChainTest {
                                              .dump());
   }
 
-  // The listed heroes, each with the current quest its chain's core holds for it.
-  StubReply answer_game_api(const RecordedRequest& /*request*/) {
+  // The listed heroes, each with the current quest its chain's core holds for it, and the
+  // listed pets of the realm the query names (all of them when it names none).
+  StubReply answer_game_api(const RecordedRequest& request) {
     nlohmann::ordered_json heroes = nlohmann::ordered_json::array();
     nlohmann::ordered_json pets = nlohmann::ordered_json::array();
     {
       const std::lock_guard lock(heroes_mutex_);
       heroes = heroes_;
       pets = pets_;
+    }
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    const std::string query = body.is_object() ? body.value("query", "") : "";
+    const std::string realm_key = "currentRealm:\"";
+    if (const auto at = query.find(realm_key); at != std::string::npos) {
+      const auto start = at + realm_key.size();
+      const auto realm = query.substr(start, query.find('"', start) - start);
+      nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+      for (auto& pet : pets) {
+        if (pet.value("currentRealm", realm) == realm) kept.push_back(std::move(pet));
+      }
+      pets = std::move(kept);
     }
     for (auto& hero : heroes) {
       const qel::Chain chain = qel::Chain::from_api_value(hero["network"].get<std::string>());
@@ -290,22 +316,6 @@ class QuestBotChainTest : public QuestCoreChainTest {
     return StubReply::json(support::py::dumps(
         {{"data",
           {{"heroes", heroes}, {"pets", pets}, {"profiles", nlohmann::ordered_json::array()}}}}));
-  }
-
-  [[nodiscard]] std::string current_quest(qel::Chain chain, std::uint64_t hero_id) const {
-    auto& chain_node = chain == qel::Chain::Klaytn ? klaytn->node : qel_chain->node;
-    const auto reply = chain_node.rpc(
-        "eth_call", {{{"to", core(chain)},
-                      {"data", call_data("getHeroQuest(uint256)", {eth::uint256(hero_id)})}},
-                     "latest"});
-    const auto quest =
-        eth::abi::decode(eth::abi::parse_type("((uint256,uint256,uint8,uint256[],address,uint256,"
-                                              "uint256,uint256,uint8,uint8,uint8))"),
-                         eth::from_hex(reply.get<std::string>()))[0];
-    if (quest[0].as_uint() == 0) return quest_address(0, 0, 0);
-    return quest_address(static_cast<std::uint64_t>(quest[1].as_uint()),
-                         static_cast<std::uint64_t>(quest[2].as_uint()),
-                         static_cast<std::uint64_t>(quest[10].as_uint()));
   }
 
   std::filesystem::path folder_;
