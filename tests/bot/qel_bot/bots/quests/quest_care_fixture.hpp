@@ -27,6 +27,8 @@ class CareQuestBot : public PassingQuestBot {
   using QuestBot::apply_stam_pot;
   using QuestBot::check_duels;
   using QuestBot::check_for_hunts_to_start;
+  using QuestBot::check_summoning_cooldowns;
+  using QuestBot::check_xp;
   using QuestBot::create_hero_crystals;
   using QuestBot::feed_pets;
 };

@@ -106,6 +106,72 @@ TEST_F(QuestCare, AMeditationThatCannotStartIsWarnedEveryPassAndSentOnce) {
   }
 }
 
+TEST_F(QuestCare, AHeroReadyToLevelIsLevelledUpToItsCapAndOthersAreAnnouncedOnce) {
+  for (const std::uint64_t id : {101, 102, 103, 104, 105}) add_hero(id, Chain::QelChain, kFishing);
+  make_care_bot({{"ignore_heroes", {101, 102, 103, 104, 105}},
+                 {"auto_leveling",
+                  {{"101", {{"stats", {"STR", "AGI", "INT"}}, {"level_cap", 20}}},
+                   {"102", {{"stats", {"STR", "AGI", "INT"}}, {"level_cap", 30}}},
+                   {"103", {{"stats", {"STR", "AGI", "INT"}}}},
+                   {"104", {{"stats", {"STR", "AGI", "INT"}}, {"level_cap", 5}}}}}});
+  auto pass = loaded_pass();
+  const struct {
+    qel::HeroId id;
+    std::int64_t level;
+    bool ready;
+    bool capped;
+  } cases[] = {
+      {101, 19, true, false},   // the last level the bot levels from
+      {102, 20, false, false},  // past it, whatever the cap
+      {103, 5, true, false},    // an entry without a cap levels on
+      {104, 5, false, true},    // at its cap
+      {105, 1, false, true},    // no entry: announced, never levelled
+  };
+  for (const auto& c : cases) {
+    auto& record = pass.heroes.find(c.id)->record.json();
+    record["level"] = c.level;
+    record["xp"] = 1000 * c.level + 7;
+    record["xp_needed"] = record["xp"];
+  }
+  care_bot().check_xp(pass);
+  care_bot().check_xp(pass);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto& marks = pass.heroes.find(c.id)->bot;
+    EXPECT_EQ(marks.ready_to_level_up, c.ready);
+    EXPECT_EQ(marks.level_capped, c.capped);
+  }
+  const std::string announced = label() + " Hero 105 Ready for level up!";
+  EXPECT_EQ(count_logged(announced), 1U) << "held back while it is outstanding";
+  EXPECT_EQ(webhook_count(announced), 1U);
+  EXPECT_EQ(webhook_count(label() + " Hero 101 Ready for level up!"), 0U) << "the bot levels it";
+
+  // Levelled elsewhere: low experience again clears the notice, so the next level is told.
+  auto& record = pass.heroes.find(qel::HeroId{105})->record.json();
+  record["xp"] = 10;
+  care_bot().check_xp(pass);
+  record["xp"] = record["xp_needed"];
+  care_bot().check_xp(pass);
+  EXPECT_EQ(webhook_count(announced), 2U);
+}
+
+TEST_F(QuestCare, AGenerationZeroHeroOffCooldownIsAnnouncedOnceUntilItSummonsAgain) {
+  add_hero(101, Chain::QelChain, kFishing)["generation"] = 0;
+  add_hero(102, Chain::QelChain, kFishing)["generation"] = 0;  // a summoning set's hero
+  make_care_bot(
+      {{"ignore_heroes", {101, 102}}, {"summoning_sets", {{{"heroes", {102, 101 + 1000}}}}}});
+  auto pass = loaded_pass();
+  const std::string text = "Gen 0 101 summoning cooldown is over!";
+  auto& record = pass.heroes.find(qel::HeroId{101})->record.json();
+  // Pass by pass: over, over, summoning again, over.
+  for (const std::int64_t next : {now(), now() - 5, now() + 1, now()}) {
+    record["nextSummonTime"] = next;
+    care_bot().check_summoning_cooldowns(pass);
+  }
+  EXPECT_EQ(webhook_count(text), 2U);
+  EXPECT_EQ(webhook_count("Gen 0 102 summoning cooldown is over!"), 0U);
+}
+
 TEST_F(QuestCare, APottingHeroNearlyOutOfStaminaDrinksOneVial) {
   add_hero(102, Chain::QelChain, kFishing);
   add_hero(103, Chain::QelChain, kFishing);
