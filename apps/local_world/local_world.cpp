@@ -33,11 +33,13 @@ void on_signal(int) {
 
 constexpr const char* kUsage =
     "usage: pelk_local_world [--folder DIR] [--plain-key] [--quest-seconds N] [--pass-seconds N]\n"
+    "                        [--hunt]\n"
     "                        (--client PATH [--max-passes N] [--limit SECONDS] | --self-check)\n"
     "  --client PATH   run the client binary in the world (-l) for a start and a completion\n"
     "                  pass, then stop it with SIGTERM and print its log and a summary\n"
     "  --self-check    check the world with the client's own library code, no client\n"
     "  neither         start the world, print its settings and wait for Ctrl-C\n"
+    "  --hunt          the configuration also asks for a void hunt of three more heroes\n"
     "  PELK_WORLD_KEEP=1 keeps a world folder that was made under the temporary folder\n";
 
 struct Arguments {
@@ -64,6 +66,8 @@ Arguments parse(int argc, char** argv) {
       args.options.folder = value();
     } else if (arg == "--plain-key") {
       args.options.plain_key = true;
+    } else if (arg == "--hunt") {
+      args.options.hunt = true;
     } else if (arg == "--quest-seconds") {
       args.options.quest_seconds = static_cast<unsigned>(std::stoul(value()));
     } else if (arg == "--pass-seconds") {

@@ -117,6 +117,12 @@ RunVerdict judge(World& world, const ClientRun& run) {
   }
   if (!verdict.reward_rows_written) verdict.shortfalls.push_back("no reward row in the CSV");
   if (!verdict.rewards_posted) verdict.shortfalls.push_back("no quest results reached the service");
+  verdict.hunt_started = std::any_of(run.lines.begin(), run.lines.end(), [](const auto& line) {
+    return line.find("Hunt Started, ID: ") != std::string::npos;
+  });
+  if (world.options().hunt && !verdict.hunt_started) {
+    verdict.shortfalls.push_back("the configured hunt did not start");
+  }
   RunVerdict secrets;
   check_secrets(world, run, secrets);
   verdict.secrets_kept = secrets.secrets_kept;

@@ -14,6 +14,8 @@ struct RunVerdict {
   bool quest_completed = false;
   bool reward_rows_written = false;
   bool rewards_posted = false;
+  /// The configured hunt set out (only asked for when the configuration has one).
+  bool hunt_started = false;
   /// No secret in the client's output, and none in the clear in its files.
   bool secrets_kept = true;
   /// Why the run falls short; empty when it did all of the above.

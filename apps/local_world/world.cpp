@@ -62,6 +62,11 @@ World::World(WorldOptions options)
     price_realm(chain(site), site);
     script_quest_rewards(chain(site), site, heroes_);
   }
+  // Hunters join after the quest rewards are scripted: they never quest.
+  if (options_.hunt) {
+    const auto hunters = hunting_heroes(client_account().address, unix_now());
+    heroes_.insert(heroes_.end(), hunters.begin(), hunters.end());
+  }
 
   webhook_ = std::make_unique<Webhook>();
   dex_ = std::make_unique<DexApi>();
@@ -95,7 +100,7 @@ const std::string& World::wallet() const noexcept { return client_account().addr
 Json World::configuration() const {
   Json wallets = Json::object();
   wallets[wallet()] = Json::object();
-  return Json{
+  Json tree{
       {"wallets", wallets},
       {"QuestBot",
        {{"discord_webhook_url", webhook_->url()}, {"realms", {"CV"}}, {"transaction_delay", 0.0}}},
@@ -104,6 +109,11 @@ Json World::configuration() const {
       {"gas", {{"max_gwei", {{"CV", 1000}, {"SD", 1000}}}, {"amount_over_market", 1.0}}},
       {"chain_tx_timeout", 30.0},
       {"sleep", options_.pass_seconds}};
+  if (options_.hunt) {
+    tree["QuestBot"]["hunts"] = {
+        {{"hunt", 1}, {"realm", "CV"}, {"back", 1101}, {"middle", 1102}, {"front", 1103}}};
+  }
+  return tree;
 }
 
 Json World::settings_tree() const {

@@ -33,6 +33,9 @@ struct WorldOptions {
   /// The account file holds the wallet's plain key (the client seals it) instead of its
   /// sealed key.
   bool plain_key = false;
+  /// The configuration asks for a void hunt of three more Crystalvale heroes, which the
+  /// client starts in its first pass.
+  bool hunt = false;
 };
 
 class World {

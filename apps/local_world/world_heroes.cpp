@@ -99,6 +99,16 @@ std::vector<WorldHero> demo_heroes(const std::string& owner, std::int64_t now) {
   return {first, second};
 }
 
+std::vector<WorldHero> hunting_heroes(const std::string& owner, std::int64_t now) {
+  std::vector<WorldHero> hunters;
+  for (const std::uint64_t id : {1101, 1102, 1103}) {
+    WorldHero hunter = demo_heroes(owner, now).front();
+    hunter.id = id;
+    hunters.push_back(hunter);
+  }
+  return hunters;
+}
+
 Json api_record(const WorldHero& hero, const std::string& current_quest,
                 const std::string& owner_name) {
   const auto& s = hero.stats;

@@ -42,6 +42,10 @@ struct WorldHero {
 /// before `now`; a male and a female, both named from the first entries of the name lists.
 [[nodiscard]] std::vector<WorldHero> demo_heroes(const std::string& owner, std::int64_t now);
 
+/// Three rested level-1 heroes of the client's wallet in Crystalvale for a void hunt (ids 1101
+/// to 1103, back to front), off every hunt's cooldown.
+[[nodiscard]] std::vector<WorldHero> hunting_heroes(const std::string& owner, std::int64_t now);
+
 /// The hero as the game API holds it: every field the client can ask for ("owner" with its
 /// "id" and "name"), `current_quest` being the address of the hero's quest or the zero
 /// address.

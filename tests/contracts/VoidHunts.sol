@@ -51,7 +51,9 @@ contract VoidHunts {
     mapping(address => uint256[]) private userHuntIds;
     mapping(uint256 => uint256) private huntDataIds;
     mapping(uint256 => uint256[]) private huntHeroes;
-    uint256 public nextId = 1;
+    /// Hunts so far: ids count from 1. No initializer, so that the double also counts right
+    /// where its code is copied to a fixed address and no constructor runs.
+    uint256 private huntCount;
     /// The gas price of the last start, plus one: never zero once set, so that a gas estimate
     /// (at price 0) pays for the same storage write as the start itself.
     uint256 private lastGasPricePlusOne;
@@ -59,6 +61,10 @@ contract VoidHunts {
     address public emitter;
     /// When set, starts paying this gas price or more revert, while a gas estimate passes.
     uint256 public revertFromGasPrice;
+
+    function nextId() external view returns (uint256) {
+        return huntCount + 1;
+    }
 
     function lastGasPrice() external view returns (uint256) {
         return lastGasPricePlusOne - 1;
@@ -82,7 +88,7 @@ contract VoidHunts {
 
     /// Records a hunt of any data id for a player, as if an older contract version had started it.
     function addHunt(address _player, uint256 _huntDataId, uint256[] calldata _heroIds) external {
-        uint256 id = nextId++;
+        uint256 id = ++huntCount;
         huntDataIds[id] = _huntDataId;
         huntHeroes[id] = _heroIds;
         userHuntIds[_player].push(id);
@@ -134,7 +140,7 @@ contract VoidHunts {
                 ++used;
             }
         }
-        uint256 id = nextId++;
+        uint256 id = ++huntCount;
         huntDataIds[id] = _huntDataId;
         huntHeroes[id] = _heroIds;
         userHuntIds[msg.sender].push(id);

@@ -18,6 +18,12 @@ inline const std::string kSdGold = "0x5D00000000000000000000000000000000000001";
 inline const std::string kSdJade = "0x5D00000000000000000000000000000000000002";
 inline const std::string kSdWKlay = "0x5D00000000000000000000000000000000000003";
 inline const std::string kSdBloater = "0x5D00000000000000000000000000000000000004";
+// The tokens that hero care spends, where the care tests place token contracts.
+inline const std::string kCvStaminaVial = "0xC100000000000000000000000000000000000006";
+inline const std::string kCvRegularPetTreat = "0xC100000000000000000000000000000000000007";
+inline const std::string kCvGaiasTears = "0xC100000000000000000000000000000000000008";
+inline const std::string kCvShvasRune = "0xC100000000000000000000000000000000000009";
+inline const std::string kCvMokshaRune = "0xC10000000000000000000000000000000000000A";
 
 /// Crystalvale's "tokens" section.
 inline nlohmann::ordered_json cv_token_table() {
@@ -25,7 +31,12 @@ inline nlohmann::ordered_json cv_token_table() {
           {"Shimmerskin", kCvShimmerskin},
           {"BluePetEgg", kCvBlueEgg},
           {"WJewel", kCvWJewel},
-          {"Crystal", kCvCrystal}};
+          {"Crystal", kCvCrystal},
+          {"StaminaVial", kCvStaminaVial},
+          {"RegularPetTreat", kCvRegularPetTreat},
+          {"GaiasTears", kCvGaiasTears},
+          {"ShvasRune", kCvShvasRune},
+          {"MokshaRune", kCvMokshaRune}};
 }
 
 /// Serendale's "tokens" section.

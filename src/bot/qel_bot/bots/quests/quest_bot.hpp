@@ -174,33 +174,33 @@ class QuestBot : public Bot {
   /// One wallet pass.
   void _run_per_wallet_loop(const std::string& wallet_address) override;
 
-  // ---- Steps that the base bot leaves empty ----
+  // ---- The pass's steps around the quests: hero care, sales, hunts and duels ----
 
   /// Tracks the wallet's hero auctions and reports those sold.
   virtual void lookup_active_auctions(WalletPass& pass);
   /// Marks meditating heroes busy.
-  virtual void update_heroes_for_meditation(WalletPass& /*pass*/) {}
+  virtual void update_heroes_for_meditation(WalletPass& pass);
   /// Level-up marks and notices.
-  virtual void check_xp(WalletPass& /*pass*/) {}
+  virtual void check_xp(WalletPass& pass);
   /// Summoning cooldown notices.
-  virtual void check_summoning_cooldowns(WalletPass& /*pass*/) {}
+  virtual void check_summoning_cooldowns(WalletPass& pass);
   /// Starts or completes levelling meditations.
-  virtual void perform_meditations(WalletPass& /*pass*/) {}
+  virtual void perform_meditations(WalletPass& pass);
   /// Drinks a stamina vial for a potting set's hero.
-  virtual void apply_stam_pot(WalletPass& /*pass*/, const HeroIds& /*hero_ids*/) {}
+  virtual void apply_stam_pot(WalletPass& pass, const HeroIds& hero_ids);
   /// The set's heroes that are not being sold: a ready set's configured heroes leave the
   /// tavern, an idle set's free configured heroes are listed and stay out of it.
   [[nodiscard]] virtual HeroIds update_hero_sales(WalletPass& pass, HeroIds hero_ids, bool ready);
   /// Feeds the hungry pets of the heroes about to quest.
-  virtual void feed_pets(WalletPass& /*pass*/, const HeroIds& /*hero_ids*/) {}
+  virtual void feed_pets(WalletPass& pass, const HeroIds& hero_ids);
   /// Summons hero crystals from the configured pairs.
-  virtual void create_hero_crystals(WalletPass& /*pass*/) {}
+  virtual void create_hero_crystals(WalletPass& pass);
   /// Sells the inventory the settings name.
   virtual void check_for_inventory_to_sell(WalletPass& pass);
   /// Starts the configured hunts.
-  virtual void check_for_hunts_to_start(WalletPass& /*pass*/) {}
+  virtual void check_for_hunts_to_start(WalletPass& pass);
   /// Fights the configured duels.
-  virtual void check_duels(WalletPass& /*pass*/) {}
+  virtual void check_duels(WalletPass& pass);
 
  private:
   /// "Wendrake started!" on the first wallet pass of the process.

@@ -252,6 +252,23 @@ class QuestBotChainTest : public QuestCoreChainTest {
  protected:
   [[nodiscard]] std::filesystem::path data_dir() const { return folder_ / "data"; }
 
+  /// The current-quest address the game API shows for the hero: its quest core's quest.
+  [[nodiscard]] virtual std::string current_quest(qel::Chain chain, std::uint64_t hero_id) const {
+    auto& chain_node = chain == qel::Chain::Klaytn ? klaytn->node : qel_chain->node;
+    const auto reply = chain_node.rpc(
+        "eth_call", {{{"to", core(chain)},
+                      {"data", call_data("getHeroQuest(uint256)", {eth::uint256(hero_id)})}},
+                     "latest"});
+    const auto quest =
+        eth::abi::decode(eth::abi::parse_type("((uint256,uint256,uint8,uint256[],address,uint256,"
+                                              "uint256,uint256,uint8,uint8,uint8))"),
+                         eth::from_hex(reply.get<std::string>()))[0];
+    if (quest[0].as_uint() == 0) return quest_address(0, 0, 0);
+    return quest_address(static_cast<std::uint64_t>(quest[1].as_uint()),
+                         static_cast<std::uint64_t>(quest[2].as_uint()),
+                         static_cast<std::uint64_t>(quest[10].as_uint()));
+  }
+
   /// Writes both realms' tables, with the extra contracts given for each.
   void write_realm_tables(
       const nlohmann::ordered_json& cv_extra = nlohmann::ordered_json::object(),
@@ -280,7 +297,8 @@ class QuestBotChainTest : public QuestCoreChainTest {
             {"timeouts", {{"game_api", 5}, {"rpc", 10}, {"webhook", 5}}}};
   }
 
-  // The listed heroes, each with the current quest its chain's core holds for it.
+  // The listed heroes, each with the current quest its chain's core holds for it, and the
+  // listed pets of the realm the query names (all of them when it names none).
   StubReply answer_game_api(const RecordedRequest& request) {
     if (answer_first) {
       if (auto reply = answer_first(request)) return std::move(*reply);
@@ -292,6 +310,18 @@ class QuestBotChainTest : public QuestCoreChainTest {
       heroes = heroes_;
       pets = pets_;
     }
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    const std::string query = body.is_object() ? body.value("query", "") : "";
+    const std::string realm_key = "currentRealm:\"";
+    if (const auto at = query.find(realm_key); at != std::string::npos) {
+      const auto start = at + realm_key.size();
+      const auto realm = query.substr(start, query.find('"', start) - start);
+      nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+      for (auto& pet : pets) {
+        if (pet.value("currentRealm", realm) == realm) kept.push_back(std::move(pet));
+      }
+      pets = std::move(kept);
+    }
     for (auto& hero : heroes) {
       const qel::Chain chain = qel::Chain::from_api_value(hero["network"].get<std::string>());
       hero["currentQuest"] = current_quest(chain, std::stoull(hero["id"].get<std::string>()));
@@ -299,7 +329,6 @@ class QuestBotChainTest : public QuestCoreChainTest {
     }
     // A query of one hero by id gets that hero alone.
     nlohmann::ordered_json one_hero = nullptr;
-    const std::string query = nlohmann::json::parse(request.body).value("query", std::string());
     std::smatch asked;
     if (std::regex_search(query, asked, std::regex(R"(\{hero\(id:\s*\"?(\d+))"))) {
       for (const auto& hero : heroes) {
@@ -311,22 +340,6 @@ class QuestBotChainTest : public QuestCoreChainTest {
                                                  {"hero", one_hero},
                                                  {"pets", pets},
                                                  {"profiles", nlohmann::ordered_json::array()}}}}));
-  }
-
-  [[nodiscard]] std::string current_quest(qel::Chain chain, std::uint64_t hero_id) const {
-    auto& chain_node = chain == qel::Chain::Klaytn ? klaytn->node : qel_chain->node;
-    const auto reply = chain_node.rpc(
-        "eth_call", {{{"to", core(chain)},
-                      {"data", call_data("getHeroQuest(uint256)", {eth::uint256(hero_id)})}},
-                     "latest"});
-    const auto quest =
-        eth::abi::decode(eth::abi::parse_type("((uint256,uint256,uint8,uint256[],address,uint256,"
-                                              "uint256,uint256,uint8,uint8,uint8))"),
-                         eth::from_hex(reply.get<std::string>()))[0];
-    if (quest[0].as_uint() == 0) return quest_address(0, 0, 0);
-    return quest_address(static_cast<std::uint64_t>(quest[1].as_uint()),
-                         static_cast<std::uint64_t>(quest[2].as_uint()),
-                         static_cast<std::uint64_t>(quest[10].as_uint()));
   }
 
   std::filesystem::path folder_;
