@@ -369,6 +369,34 @@ struct InputEnds {
   }
 };
 
+// Fault: the account file holds no usable key for the wallet, so the client asks for it at the
+// start of the pass, and there is no standard input at all. The client must stop at once, not
+// read the prompt's answer from whatever file or socket took descriptor 0.
+struct KeyPromptWithoutInput {
+  static constexpr std::string_view kNoKey = "not-a-key";
+  static void prepare(WorldOptions&) {}
+  static void arrange(World& world) {
+    Json wallets = Json::object();
+    wallets[world.wallet()] = kNoKey;
+    std::ofstream(world.account_file(), std::ios::binary | std::ios::trunc)
+        << Json{{"wallets", wallets}}.dump(2) << "\n";
+  }
+  static ClientInput input(const World&) { return {ClientInput::Kind::none, ""}; }
+  static EnoughAfterPass enough(World&) { return never_enough(); }
+  static void judge(World& world, const ClientRun& run, Findings& findings) {
+    ended_by_itself(findings, run, kStoppedExit);
+    findings.need(logged(run, "Enter Private key for Wallet Address " + world.wallet()),
+                  "the wallet's key was not asked for");
+    findings.need(logged(run, "Input ended while asking for \"Private key\""),
+                  "the client should say that input ended at the key prompt");
+    std::ifstream in(world.account_file(), std::ios::binary);
+    const Json file = Json::parse(in, nullptr, false);
+    findings.need(file.is_object() && file["wallets"][world.wallet()] == kNoKey,
+                  "the account file was changed");
+    findings.need(world.game_api().posts() == 0, "the wallet's heroes were read without a key");
+  }
+};
+
 struct Fault {
   std::string name;
   std::string what;
@@ -415,6 +443,9 @@ const std::vector<Fault>& faults() {
       fault<InputEnds<ClientInput::Kind::none>>(
           "NoStandardInput",
           "no saved login, no standard input at all: a clear stop, nothing saved"),
+      fault<KeyPromptWithoutInput>(
+          "KeyPromptWithoutInput",
+          "the account file lacks the wallet's key, no standard input at all: a clear stop"),
   };
   return all;
 }
