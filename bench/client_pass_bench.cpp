@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "client_run.hpp"
+#include "summary.hpp"
 #include "world.hpp"
 
 namespace {
@@ -84,6 +85,10 @@ void BM_IdleClientPass(benchmark::State& state) {
         600s);
     if (run.passes < kWarmUpPasses + kMeasuredPasses || run.exit_status != 0) {
       state.SkipWithError("the client did not run its passes; see client.log (PELK_WORLD_KEEP=1)");
+      return;
+    }
+    if (!world::secret_shortfalls(world, run).empty()) {
+      state.SkipWithError("a secret showed in the client's output or files");
       return;
     }
     for (const auto& wallet : world.wallets()) {

@@ -112,8 +112,9 @@ EnoughAfterPass until_completed(World& world, std::size_t most) {
   };
 }
 
-// A run the client ends by itself (it must not reach the end of a pass).
-EnoughAfterPass never_enough() {
+// For a run the client must end by itself, before any pass ends: should one end, the world
+// stops the client there (and the run falls short).
+EnoughAfterPass stop_at_first_pass_end() {
   return [](std::size_t) { return true; };
 }
 
@@ -228,7 +229,7 @@ struct ConfigError {
     world.service().set_error(std::string(kText));
     world.service().set_pause(true);  // the error wins over the pause
   }
-  static EnoughAfterPass enough(World&) { return never_enough(); }
+  static EnoughAfterPass enough(World&) { return stop_at_first_pass_end(); }
   static void judge(World& world, const ClientRun& run, Findings& findings) {
     ended_by_itself(findings, run, kRefusedExit);
     findings.need(logged(run, kText), "the service's error text was not logged");
@@ -335,7 +336,7 @@ struct SavedLoginLink {
     std::ifstream in(target(world), std::ios::binary);
     target_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  static EnoughAfterPass enough(World&) { return never_enough(); }
+  static EnoughAfterPass enough(World&) { return stop_at_first_pass_end(); }
   static void judge(World& world, const ClientRun& run, Findings& findings) {
     ended_by_itself(findings, run, kStoppedExit);
     findings.need(logged(run, world.saved_login_file().string()),
@@ -356,7 +357,7 @@ struct InputEnds {
   static void prepare(WorldOptions&) {}
   static void arrange(World& world) { fs::remove(world.saved_login_file()); }
   static ClientInput input(const World& world) { return {kInput, world.user() + "\n"}; }
-  static EnoughAfterPass enough(World&) { return never_enough(); }
+  static EnoughAfterPass enough(World&) { return stop_at_first_pass_end(); }
   static void judge(World& world, const ClientRun& run, Findings& findings) {
     ended_by_itself(findings, run, kStoppedExit);
     findings.need(logged(run, "Enter PELK Credentials"), "the sign-in was not asked for");
@@ -382,7 +383,7 @@ struct KeyPromptWithoutInput {
         << Json{{"wallets", wallets}}.dump(2) << "\n";
   }
   static ClientInput input(const World&) { return {ClientInput::Kind::none, ""}; }
-  static EnoughAfterPass enough(World&) { return never_enough(); }
+  static EnoughAfterPass enough(World&) { return stop_at_first_pass_end(); }
   static void judge(World& world, const ClientRun& run, Findings& findings) {
     ended_by_itself(findings, run, kStoppedExit);
     findings.need(logged(run, "Enter Private key for Wallet Address " + world.wallet()),
