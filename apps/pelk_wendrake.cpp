@@ -13,6 +13,7 @@
 #include "qel_bot/client/pelk_quest_bot.hpp"
 #include "qel_bot/client/program_exit.hpp"
 #include "qel_bot/client/saved_login.hpp"
+#include "qel_bot/client/standard_streams.hpp"
 #include "qel_bot/client/stop_on_signals.hpp"
 #include "qel_bot/client/version.hpp"
 #include "qel_bot/client/wendrake_service.hpp"
@@ -57,6 +58,7 @@ int run_client(const CommandLine& command_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_missing_standard_streams();
   const CommandLine command_line = parse_command_line(argc, argv);
   if (command_line.print_version) {
     std::cout << version_line() << std::endl;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,27 @@ double seconds_of(const timeval& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
+// User and system time of a running process so far; -1 when /proc cannot tell.
+double cpu_seconds_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(in, text);
+  // The command name in parentheses may hold spaces: the fields are counted after it.
+  const auto name_end = text.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int number = 3; fields >> field; ++number) {  // the state is field 3
+    if (number == 14) user = std::stoull(field);
+    if (number == 15) {
+      system = std::stoull(field);
+      return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 void stop_running_client() noexcept {
@@ -38,7 +60,8 @@ void stop_running_client() noexcept {
 
 ClientRun run_client(const std::filesystem::path& binary, const World& world,
                      const std::filesystem::path& log_file, bool echo,
-                     const EnoughAfterPass& enough, std::chrono::seconds limit) {
+                     const EnoughAfterPass& enough, std::chrono::seconds limit,
+                     const ClientInput& input) {
   ClientRun run;
   // The child starts in the world's working folder: a relative path would be taken from there.
   const std::filesystem::path program = std::filesystem::absolute(binary);
@@ -58,7 +81,20 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const std::filesystem::path input_file = world.folder() / "client_input.txt";
+  switch (input.kind) {
+    case ClientInput::Kind::closed_file:
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+      break;
+    case ClientInput::Kind::text: {
+      std::ofstream(input_file, std::ios::binary | std::ios::trunc) << input.text;
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_file.c_str(), O_RDONLY, 0);
+      break;
+    }
+    case ClientInput::Kind::none:
+      posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+      break;
+  }
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, world.run_dir().c_str());
@@ -92,6 +128,7 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
     run.lines.push_back(std::move(line));
     if (pass_end) {
       ++run.passes;
+      run.cpu_seconds_at_pass_end.push_back(cpu_seconds_of(pid));
       if (!signalled_at && enough(run.passes)) signal_stop();
     }
   };

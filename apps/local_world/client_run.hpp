@@ -25,19 +25,32 @@ struct ClientRun {
   double user_seconds = 0;
   double system_seconds = 0;
   long peak_kib = 0;
+  /// The client's CPU time (user and system, all its threads) when each pass ended, from
+  /// /proc at the moment its "### END LOOP ###" line arrived; in clock ticks' resolution.
+  std::vector<double> cpu_seconds_at_pass_end;
   std::vector<std::string> lines;  ///< standard output and error, in order
 };
 
 /// Decides, after each pass the client ends, whether the world has seen enough.
 using EnoughAfterPass = std::function<bool(std::size_t passes)>;
 
-/// Starts `binary -l` with the world's environment in its working folder (standard input
-/// closed), copies its output to `log_file` and, when `echo` is set, to standard output.
+/// What the client's standard input is.
+struct ClientInput {
+  enum class Kind { closed_file, text, none };
+  /// closed_file: /dev/null, input that ends at once; text: `text` and then its end; none:
+  /// no descriptor 0 at all.
+  Kind kind = Kind::closed_file;
+  std::string text;
+};
+
+/// Starts `binary -l` with the world's environment in its working folder (standard input as
+/// `input` says), copies its output to `log_file` and, when `echo` is set, to standard output.
 /// Stops it with SIGTERM when `enough` says so or when `limit` has passed; a client that has
 /// not ended 30 s after the signal is killed.
 [[nodiscard]] ClientRun run_client(const std::filesystem::path& binary, const World& world,
                                    const std::filesystem::path& log_file, bool echo,
-                                   const EnoughAfterPass& enough, std::chrono::seconds limit);
+                                   const EnoughAfterPass& enough, std::chrono::seconds limit,
+                                   const ClientInput& input = {});
 
 /// Sends SIGTERM to a running client from a signal handler of the world (Ctrl-C).
 void stop_running_client() noexcept;

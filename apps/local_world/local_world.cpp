@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "client_run.hpp"
+#include "fault_runs.hpp"
 #include "self_check.hpp"
 #include "summary.hpp"
 #include "world.hpp"
@@ -34,9 +35,13 @@ void on_signal(int) {
 constexpr const char* kUsage =
     "usage: pelk_local_world [--folder DIR] [--plain-key] [--quest-seconds N] [--pass-seconds N]\n"
     "                        [--hunt]\n"
-    "                        (--client PATH [--max-passes N] [--limit SECONDS] | --self-check)\n"
+    "                        (--client PATH [--fault NAME] [--max-passes N] [--limit SECONDS]\n"
+    "                         | --self-check)\n"
     "  --client PATH   run the client binary in the world (-l) for a start and a completion\n"
     "                  pass, then stop it with SIGTERM and print its log and a summary\n"
+    "  --fault NAME    with --client: run it in a world that fails it in one way and check\n"
+    "                  what it does then; the faults:\n"
+    "%FAULTS%"
     "  --self-check    check the world with the client's own library code, no client\n"
     "  neither         start the world, print its settings and wait for Ctrl-C\n"
     "  --hunt          the configuration also asks for a void hunt of three more heroes\n"
@@ -45,6 +50,7 @@ constexpr const char* kUsage =
 struct Arguments {
   world::WorldOptions options;
   std::filesystem::path client;
+  std::string fault;
   bool self_check = false;
   std::size_t max_passes = 3;
   std::chrono::seconds limit{300};
@@ -60,6 +66,8 @@ Arguments parse(int argc, char** argv) {
     };
     if (arg == "--client") {
       args.client = value();
+    } else if (arg == "--fault") {
+      args.fault = value();
     } else if (arg == "--self-check") {
       args.self_check = true;
     } else if (arg == "--folder") {
@@ -81,6 +89,9 @@ Arguments parse(int argc, char** argv) {
     }
   }
   if (args.self_check) args.options.quest_seconds = 0;  // completes right after the start
+  if (!args.fault.empty() && args.client.empty()) {
+    throw std::invalid_argument("--fault needs --client");
+  }
   return args;
 }
 
@@ -112,7 +123,9 @@ int main(int argc, char** argv) {
   try {
     args = parse(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << error.what() << "\n" << kUsage;
+    std::string usage = kUsage;
+    usage.replace(usage.find("%FAULTS%"), 8, world::fault_help());
+    std::cerr << error.what() << "\n" << usage;
     return 2;
   }
   if (!args.client.empty() && ::access(args.client.c_str(), X_OK) != 0) {
@@ -124,6 +137,9 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, on_signal);
   std::signal(SIGPIPE, SIG_IGN);
   try {
+    if (!args.fault.empty()) {
+      return world::run_fault(args.fault, args.client, args.options, args.limit);
+    }
     std::cout << "Starting the local world..." << std::endl;
     world::World world(args.options);
     std::cout << world.describe() << std::flush;

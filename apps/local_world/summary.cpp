@@ -63,39 +63,19 @@ std::string file_text(const std::filesystem::path& path) {
 // What must never show: each secret by the name a shortfall gives it (never its value), in
 // lower case, as a hex key may be written in either case.
 std::vector<std::pair<std::string, std::string>> secrets_of(const World& world) {
-  std::string key = client_account().private_key;
-  if (key.rfind("0x", 0) == 0) key.erase(0, 2);
-  return {{"the wallet's private key", lower(key)},
-          {"the service password", lower(std::string(world.password().reveal()))},
-          {"the wallet-key sealing key", lower(std::string(world.wallet_key().reveal()))},
-          {"the saved-login sealing key", lower(std::string(world.saved_login_key().reveal()))}};
-}
-
-// The client's log shows no secret; its files (the account file, CSVs, the saved login)
-// hold none in the clear. The settings file holds the saved-login key by design.
-void check_secrets(const World& world, const ClientRun& run, RunVerdict& verdict) {
-  const auto secrets = secrets_of(world);
-  for (const auto& [name, value] : secrets) {
-    for (const auto& line : run.lines) {
-      if (lower(line).find(value) != std::string::npos) {
-        verdict.shortfalls.push_back("the client's output shows " + name);
-        break;
-      }
-    }
+  std::vector<std::pair<std::string, std::string>> secrets;
+  for (std::size_t i = 0; i < world.wallets().size(); ++i) {
+    std::string key = client_account(i).private_key;
+    if (key.rfind("0x", 0) == 0) key.erase(0, 2);
+    secrets.emplace_back(fmt::format("the private key of wallet {}", i + 1), lower(key));
   }
-  for (const auto& folder : {world.run_dir(), world.temp_dir()}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string text = lower(file_text(entry.path()));
-      for (const auto& [name, value] : secrets) {
-        if (text.find(value) != std::string::npos) {
-          verdict.shortfalls.push_back(entry.path().filename().string() + " holds " + name +
-                                       " in the clear");
-        }
-      }
-    }
-  }
-  verdict.secrets_kept = verdict.shortfalls.empty();
+  const std::pair<std::string, std::string> others[] = {
+      {"the service password", lower(std::string(world.password().reveal()))},
+      {"the wallet-key sealing key", lower(std::string(world.wallet_key().reveal()))},
+      {"the saved-login sealing key", lower(std::string(world.saved_login_key().reveal()))},
+      {"the RPC node's API key", lower(std::string(world.node_api_key().reveal()))}};
+  secrets.insert(secrets.end(), std::begin(others), std::end(others));
+  return secrets;
 }
 
 }  // namespace
@@ -123,15 +103,55 @@ RunVerdict judge(World& world, const ClientRun& run) {
   if (world.options().hunt && !verdict.hunt_started) {
     verdict.shortfalls.push_back("the configured hunt did not start");
   }
-  RunVerdict secrets;
-  check_secrets(world, run, secrets);
-  verdict.secrets_kept = secrets.secrets_kept;
-  verdict.shortfalls.insert(verdict.shortfalls.end(), secrets.shortfalls.begin(),
-                            secrets.shortfalls.end());
+  const auto secrets = secret_shortfalls(world, run);
+  verdict.secrets_kept = secrets.empty();
+  verdict.shortfalls.insert(verdict.shortfalls.end(), secrets.begin(), secrets.end());
   return verdict;
 }
 
+// The client's log shows no secret; its files (the account file, CSVs, the saved login, a
+// key file of its own) hold none in the clear. The settings file holds the saved-login key
+// and the node's API key by design.
+std::vector<std::string> secret_shortfalls(const World& world, const ClientRun& run) {
+  std::vector<std::string> shortfalls;
+  const auto secrets = secrets_of(world);
+  for (const auto& [name, value] : secrets) {
+    for (const auto& line : run.lines) {
+      if (lower(line).find(value) != std::string::npos) {
+        shortfalls.push_back("the client's output shows " + name);
+        break;
+      }
+    }
+  }
+  for (const auto& folder : {world.run_dir(), world.temp_dir(), world.config_dir()}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string text = lower(file_text(entry.path()));
+      for (const auto& [name, value] : secrets) {
+        if (text.find(value) != std::string::npos) {
+          shortfalls.push_back(entry.path().filename().string() + " holds " + name +
+                               " in the clear");
+        }
+      }
+    }
+  }
+  return shortfalls;
+}
+
 std::string summary_text(World& world, const ClientRun& run, const RunVerdict& verdict) {
+  std::ostringstream out;
+  out << run_facts(world, run);
+  if (verdict.ok()) {
+    out << "Result: OK, a quest was started and completed, its reward row reached the CSV and "
+           "the service, and no secret showed\n";
+  } else {
+    out << "Result: FAILED\n";
+    for (const auto& reason : verdict.shortfalls) out << "  - " << reason << "\n";
+  }
+  return out.str();
+}
+
+std::string run_facts(World& world, const ClientRun& run) {
   std::ostringstream out;
   out << "== Summary ==\n";
   out << fmt::format("Client: {}; {} passes ended\n", client_end(run), run.passes);
@@ -190,13 +210,6 @@ std::string summary_text(World& world, const ClientRun& run, const RunVerdict& v
   out << fmt::format("Errors posted to the service: {}\n", errors.size());
   for (const auto& error : errors)
     out << fmt::format("  {}: {}\n", error.type, error.msg.substr(0, 300));
-  if (verdict.ok()) {
-    out << "Result: OK, a quest was started and completed, its reward row reached the CSV and "
-           "the service, and no secret showed\n";
-  } else {
-    out << "Result: FAILED\n";
-    for (const auto& reason : verdict.shortfalls) out << "  - " << reason << "\n";
-  }
   return out.str();
 }
 

@@ -27,9 +27,16 @@ struct RunVerdict {
 /// Looks at the chains, the stand-ins and the client's files after the run.
 [[nodiscard]] RunVerdict judge(World& world, const ClientRun& run);
 
+/// Where a secret showed: in the client's output, or in the clear in a file of its working,
+/// temporary or configuration folder. Empty when every secret was kept.
+[[nodiscard]] std::vector<std::string> secret_shortfalls(const World& world, const ClientRun& run);
+
 /// The summary text: the client's end, time and memory, quests, transactions, requests per
 /// service, webhook lines, reward rows and posted results, and the verdict.
 [[nodiscard]] std::string summary_text(World& world, const ClientRun& run,
                                        const RunVerdict& verdict);
+
+/// The summary text without the verdict.
+[[nodiscard]] std::string run_facts(World& world, const ClientRun& run);
 
 }  // namespace world

@@ -33,6 +33,13 @@ void write_file(const fs::path& path, const std::string& text) {
   if (!(out << text)) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A random text that needs no escaping in a URL.
+support::Secret url_safe_token() {
+  std::string text(support::fernet::generate_key().reveal());
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return support::Secret(std::move(text));
+}
+
 std::int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -45,7 +52,12 @@ World::World(WorldOptions options)
     : options_(std::move(options)),
       password_(support::fernet::generate_key()),
       wallet_key_(support::fernet::generate_key()),
-      saved_login_key_(support::fernet::generate_key()) {
+      saved_login_key_(support::fernet::generate_key()),
+      node_api_key_(url_safe_token()) {
+  if (options_.wallets < 1 || options_.wallets > kMostClientWallets) {
+    throw std::invalid_argument("the world holds 1 to 3 client wallets");
+  }
+  for (std::size_t i = 0; i < options_.wallets; ++i) wallets_.push_back(client_account(i).address);
   made_folder_ = options_.folder.empty();
   folder_ = made_folder_ ? fresh_folder() : fs::absolute(options_.folder);
   for (const fs::path& dir : {folder_, run_dir(), temp_dir(), config_dir()}) {
@@ -56,7 +68,9 @@ World::World(WorldOptions options)
 
   cv_ = std::make_unique<WorldChain>("QelChain", plan(Site::CV).chain.chain_id());
   sd_ = std::make_unique<WorldChain>("Klaytn", plan(Site::SD).chain.chain_id());
-  heroes_ = demo_heroes(client_account().address, unix_now());
+  heroes_ = options_.heroes_per_wallet == 0
+                ? demo_heroes(wallet(), unix_now())
+                : tired_heroes(wallets_, options_.heroes_per_wallet, unix_now());
   for (const Site site : sites()) {
     place_realm(chain(site), site, options_.quest_seconds);
     price_realm(chain(site), site);
@@ -95,11 +109,11 @@ World::~World() {
   }
 }
 
-const std::string& World::wallet() const noexcept { return client_account().address; }
+const std::string& World::wallet() const noexcept { return wallets_.front(); }
 
 Json World::configuration() const {
   Json wallets = Json::object();
-  wallets[wallet()] = Json::object();
+  for (const auto& address : wallets_) wallets[address] = Json::object();
   Json tree{
       {"wallets", wallets},
       {"QuestBot",
@@ -119,7 +133,7 @@ Json World::configuration() const {
 Json World::settings_tree() const {
   Json chains = Json::object();
   for (const Site site : sites()) {
-    const std::string node = (site == Site::CV ? cv_ : sd_)->client_url();
+    const std::string node = keyed_node_url((site == Site::CV ? cv_ : sd_)->client_url());
     chains[std::string(plan(site).chain.name())] = {{"rpc_nodes", {node}},
                                                     {"archival_nodes", {node}}};
   }
@@ -137,6 +151,10 @@ Json World::settings_tree() const {
       {"keys", {{"saved_login", std::string(saved_login_key_.reveal())}}}};
 }
 
+std::string World::keyed_node_url(const std::string& node) const {
+  return node + "?api_key=" + std::string(node_api_key_.reveal());
+}
+
 fs::path World::saved_login_file() const {
   return qel::client::saved_login_path([this](std::string_view name) -> std::optional<std::string> {
     if (name == "TMPDIR") return temp_dir().string();
@@ -149,11 +167,12 @@ fs::path World::wallet_rewards_file() const {
 }
 
 void World::write_client_files() {
-  const auto& key = client_account().private_key;
-  const std::string value =
-      options_.plain_key ? key : support::fernet::Cipher(wallet_key_).seal(std::string_view(key));
   Json wallets = Json::object();
-  wallets[wallet()] = value;
+  for (std::size_t i = 0; i < wallets_.size(); ++i) {
+    const auto& key = client_account(i).private_key;
+    wallets[wallets_[i]] =
+        options_.plain_key ? key : support::fernet::Cipher(wallet_key_).seal(std::string_view(key));
+  }
   write_file(account_file(), Json{{"wallets", wallets}}.dump(2) + "\n");
   fs::permissions(account_file(), fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);

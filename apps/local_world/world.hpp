@@ -36,6 +36,11 @@ struct WorldOptions {
   /// The configuration asks for a void hunt of three more Crystalvale heroes, which the
   /// client starts in its first pass.
   bool hunt = false;
+  /// The client's wallets (1 to 3), all in the account file and the configuration.
+  std::size_t wallets = 1;
+  /// 0: the demo's two rested fishers of the first wallet. Otherwise this many fishers in
+  /// every wallet, short of stamina, so that a pass starts nothing (an idle pass).
+  std::size_t heroes_per_wallet = 0;
 };
 
 class World {
@@ -64,11 +69,16 @@ class World {
   /// the temporary and configuration folders, a plain PATH and no proxy.
   [[nodiscard]] std::vector<std::string> client_environment() const;
 
+  /// The first wallet of the client.
   [[nodiscard]] const std::string& wallet() const noexcept;
+  /// Every wallet of the client, in the configuration's order.
+  [[nodiscard]] const std::vector<std::string>& wallets() const noexcept { return wallets_; }
   [[nodiscard]] const std::string& user() const noexcept { return user_; }
   [[nodiscard]] const support::Secret& password() const noexcept { return password_; }
   [[nodiscard]] const support::Secret& wallet_key() const noexcept { return wallet_key_; }
   [[nodiscard]] const support::Secret& saved_login_key() const noexcept { return saved_login_key_; }
+  /// The key the RPC node addresses of the settings carry in their query, as a provider's do.
+  [[nodiscard]] const support::Secret& node_api_key() const noexcept { return node_api_key_; }
   [[nodiscard]] const std::vector<WorldHero>& heroes() const noexcept { return heroes_; }
   [[nodiscard]] const WorldOptions& options() const noexcept { return options_; }
 
@@ -84,6 +94,9 @@ class World {
   /// The settings and files, one line each, for a person who runs the client by hand.
   [[nodiscard]] std::string describe() const;
 
+  /// A chain's node address as the settings give it to the client, API key included.
+  [[nodiscard]] std::string keyed_node_url(const std::string& node) const;
+
  private:
   [[nodiscard]] nlohmann::ordered_json configuration() const;
   [[nodiscard]] nlohmann::ordered_json settings_tree() const;
@@ -93,9 +106,11 @@ class World {
   std::filesystem::path folder_;
   bool made_folder_ = false;
   std::string user_ = "wendrake-demo";
+  std::vector<std::string> wallets_;
   support::Secret password_;
   support::Secret wallet_key_;
   support::Secret saved_login_key_;
+  support::Secret node_api_key_;
   std::unique_ptr<WorldChain> cv_;
   std::unique_ptr<WorldChain> sd_;
   std::vector<WorldHero> heroes_;

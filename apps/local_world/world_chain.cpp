@@ -14,7 +14,10 @@
 namespace world {
 
 const test::DevAccount& world_account() { return test::AnvilNode::dev_accounts().at(2); }
-const test::DevAccount& client_account() { return test::AnvilNode::dev_accounts().at(0); }
+const test::DevAccount& client_account(std::size_t index) {
+  if (index >= kMostClientWallets) throw std::out_of_range("the world has three client wallets");
+  return test::AnvilNode::dev_accounts().at(index < 2 ? index : index + 1);  // 2 is the world's
+}
 
 WorldChain::WorldChain(std::string name, std::uint64_t chain_id)
     : name_(std::move(name)), node_(chain_id), proxy_(node_.port()) {}

@@ -60,7 +60,9 @@ class WorldChain {
 
 /// The world's own account: anvil's third development account, which is not the client's.
 [[nodiscard]] const test::DevAccount& world_account();
-/// The client's wallet: anvil's first development account.
-[[nodiscard]] const test::DevAccount& client_account();
+/// The client's wallets: anvil's first development account, then the second and the fourth.
+[[nodiscard]] const test::DevAccount& client_account(std::size_t index = 0);
+/// How many wallets the client can have in the world.
+inline constexpr std::size_t kMostClientWallets = 3;
 
 }  // namespace world

@@ -109,6 +109,23 @@ std::vector<WorldHero> hunting_heroes(const std::string& owner, std::int64_t now
   return hunters;
 }
 
+std::vector<WorldHero> tired_heroes(const std::vector<std::string>& owners, std::size_t count,
+                                    std::int64_t now) {
+  const auto models = demo_heroes("", now);
+  std::vector<WorldHero> heroes;
+  std::uint64_t next_id = 2001;
+  for (const auto& owner : owners) {
+    for (std::size_t i = 0; i < count; ++i) {
+      WorldHero hero = models[i % models.size()];
+      hero.id = next_id++;
+      hero.owner = owner;
+      hero.stamina_full_at = now + 3600;
+      heroes.push_back(std::move(hero));
+    }
+  }
+  return heroes;
+}
+
 Json api_record(const WorldHero& hero, const std::string& current_quest,
                 const std::string& owner_name) {
   const auto& s = hero.stats;

@@ -46,6 +46,11 @@ struct WorldHero {
 /// to 1103, back to front), off every hunt's cooldown.
 [[nodiscard]] std::vector<WorldHero> hunting_heroes(const std::string& owner, std::int64_t now);
 
+/// `count` fishers of each owner in Crystalvale whose stamina is an hour short of full, so
+/// that a pass finds nothing to start (ids from 2001, owner by owner).
+[[nodiscard]] std::vector<WorldHero> tired_heroes(const std::vector<std::string>& owners,
+                                                  std::size_t count, std::int64_t now);
+
 /// The hero as the game API holds it: every field the client can ask for ("owner" with its
 /// "id" and "name"), `current_quest` being the address of the hero's quest or the zero
 /// address.

@@ -117,6 +117,17 @@ void QuestBot::_process_quest_rewards(QuestSummary& summary, const RewardContext
   }
 
   try {
+    // What needs no prices comes first, so a failing valuation below leaves it in the rows.
+    for (auto& result : results) {
+      const HeroRecord* hero = hero_of(result);
+      set_pet_cells(result, pet_of(hero), {}, timestamp);
+      if (hero != nullptr) {
+        const auto skill = QuestSelection::get_skill_and_stats(*context.kind, hero->json());
+        result.skill = skill.skill;
+        result.stat1 = skill.stat1;
+        result.stat2 = skill.stat2;
+      }
+    }
     clean_rewards(summary, context.chain);
     const GameRealm* realm = Realms::get_realm_by_chain(context.chain);
     if (realm == nullptr) {
@@ -130,14 +141,7 @@ void QuestBot::_process_quest_rewards(QuestSummary& summary, const RewardContext
     double quest_yield = 0.0;
     for (auto& result : results) {
       quest_yield += valuation.value_hero(result, context.wallet_label);
-      const HeroRecord* hero = hero_of(result);
-      set_pet_cells(result, pet_of(hero), pets, timestamp);
-      if (hero != nullptr) {
-        const auto skill = QuestSelection::get_skill_and_stats(*context.kind, hero->json());
-        result.skill = skill.skill;
-        result.stat1 = skill.stat1;
-        result.stat2 = skill.stat2;
-      }
+      set_pet_cells(result, pet_of(hero_of(result)), pets, timestamp);
     }
     logger.info("\t$$$ Quest Yield: {}", valuation.money(quest_yield));
     valuation.charge_gas(results, *context.quest, quest_yield);

@@ -49,6 +49,8 @@ enum Column : std::size_t {
   kPetRarity = 19,
   kPetBonus = 20,
   kPetBonusSize = 21,
+  kStat1 = 22,
+  kStat2 = 23,
 };
 
 class QuestRewards : public test::QuestBotChainTest {
@@ -238,6 +240,7 @@ TEST_F(QuestRewards, PetCellsShowAFedPetANotReadPetsIdAndNothingForAHungryPet) {
 }
 
 TEST_F(QuestRewards, ARowWhoseValuationFailsIsStillRecordedWithEmptyMoneyCells) {
+  set_hero_field(101, "pet", {{"id", "42"}});
   // No USD rate is held, so the valuation asks for a market refresh, which cannot run here.
   const auto rows = value({result(101, {{test::kCvGold, 2500}})}, 0.1, 0.2);
   ASSERT_EQ(rows.size(), 1U);
@@ -248,6 +251,11 @@ TEST_F(QuestRewards, ARowWhoseValuationFailsIsStillRecordedWithEmptyMoneyCells) 
     EXPECT_EQ(rows[0][column], "") << column;
   }
   EXPECT_TRUE(logged("WARNING: Failed to value the rewards of Quest 9; recording them unvalued"));
+  // What needs no prices stays: the hero's skill and stats, and its pet's id.
+  EXPECT_EQ(rows[0][kSkill], "0.5");
+  EXPECT_FALSE(rows[0][kStat1].empty());
+  EXPECT_FALSE(rows[0][kStat2].empty());
+  EXPECT_EQ(rows[0][kPetId], "42");
 }
 
 }  // namespace

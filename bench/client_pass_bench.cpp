@@ -1,0 +1,120 @@
+// One idle pass of the console client: the real pelk_wendrake runs as a child process in the
+// local world with three wallets of 30 heroes each, where no hero has the stamina to start a
+// quest and no quest is due, so every pass reads and decides but sends nothing.
+//
+// The first pass (sign-in, node ranking, data pack, start notice) is left out; the passes after
+// it are measured. Counters per pass: the client's CPU time (user and system of all its
+// threads, from /proc at each pass end, 10 ms ticks averaged over the passes), RPC requests of
+// both chains, GraphQL posts, web-service and DEX price API requests; and the client's peak
+// resident memory (wait4 once it ended). The time reported is wall time per pass, which holds
+// the chain gateway's pacing between RPC requests. The RPC methods of one pass are printed
+// before the results, to see that each request is one the pass calls for.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "client_run.hpp"
+#include "summary.hpp"
+#include "world.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kWarmUpPasses = 1;
+constexpr std::size_t kMeasuredPasses = 8;
+
+// What the world has seen when a pass ended.
+struct Seen {
+  std::map<std::string, std::size_t> rpc_methods;
+  std::size_t rpc = 0;
+  std::size_t graphql = 0;
+  std::size_t service = 0;
+  std::size_t dex = 0;
+  std::chrono::steady_clock::time_point at;
+};
+
+Seen seen(world::World& world) {
+  Seen now;
+  for (const world::Site site : world::sites()) {
+    for (const auto& method : world.chain(site).proxy().methods()) {
+      ++now.rpc_methods[method];
+      ++now.rpc;
+    }
+  }
+  now.graphql = world.game_api().posts();
+  for (const auto& [kind, count] : world.service().requests_by_kind()) now.service += count;
+  now.dex = world.dex().queries();
+  now.at = std::chrono::steady_clock::now();
+  return now;
+}
+
+std::string methods_between(const Seen& before, const Seen& after) {
+  std::string text;
+  for (const auto& [method, count] : after.rpc_methods) {
+    const auto found = before.rpc_methods.find(method);
+    const std::size_t earlier = found == before.rpc_methods.end() ? 0 : found->second;
+    if (count > earlier) text += fmt::format("  {} {}\n", method, count - earlier);
+  }
+  return text;
+}
+
+void BM_IdleClientPass(benchmark::State& state) {
+  for (auto _ : state) {
+    world::WorldOptions options;
+    options.wallets = 3;
+    options.heroes_per_wallet = 30;
+    // A pass takes about 2 s: the rest of the interval keeps the world's counts of one pass
+    // apart from the next pass's first requests.
+    options.pass_seconds = 3;
+    world::World world(options);
+    std::vector<Seen> at_pass_end;
+    const auto run = world::run_client(
+        PELK_WENDRAKE_PROGRAM, world, world.folder() / "client.log", false,
+        [&](std::size_t passes) {
+          at_pass_end.push_back(seen(world));
+          return passes >= kWarmUpPasses + kMeasuredPasses;
+        },
+        600s);
+    if (run.passes < kWarmUpPasses + kMeasuredPasses || run.exit_status != 0) {
+      state.SkipWithError("the client did not run its passes; see client.log (PELK_WORLD_KEEP=1)");
+      return;
+    }
+    if (!world::secret_shortfalls(world, run).empty()) {
+      state.SkipWithError("a secret showed in the client's output or files");
+      return;
+    }
+    for (const auto& wallet : world.wallets()) {
+      if (world.chain(world::Site::CV).sent_by(wallet) != 0) {
+        state.SkipWithError("a pass was not idle: the client sent a transaction");
+        return;
+      }
+    }
+    const Seen& first = at_pass_end[kWarmUpPasses - 1];
+    const Seen& last = at_pass_end[kWarmUpPasses + kMeasuredPasses - 1];
+    const double cpu = run.cpu_seconds_at_pass_end[kWarmUpPasses + kMeasuredPasses - 1] -
+                       run.cpu_seconds_at_pass_end[kWarmUpPasses - 1];
+    const auto per_pass = [](double total) { return total / static_cast<double>(kMeasuredPasses); };
+    state.SetIterationTime(per_pass(std::chrono::duration<double>(last.at - first.at).count()));
+    state.counters["cpu_ms_per_pass"] = per_pass(cpu * 1000.0);
+    state.counters["rpc_per_pass"] = per_pass(static_cast<double>(last.rpc - first.rpc));
+    state.counters["graphql_per_pass"] =
+        per_pass(static_cast<double>(last.graphql - first.graphql));
+    state.counters["service_per_pass"] =
+        per_pass(static_cast<double>(last.service - first.service));
+    state.counters["dex_per_pass"] = per_pass(static_cast<double>(last.dex - first.dex));
+    state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
+    std::cout << "RPC requests of the last idle pass (3 wallets, 30 heroes each):\n"
+              << methods_between(at_pass_end[at_pass_end.size() - 2], last) << std::flush;
+  }
+}
+BENCHMARK(BM_IdleClientPass)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
