@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "rig/http_stub.hpp"
-#include "rig/websocket_stub.hpp"
+#include "rig/websocket/websocket_stub.hpp"
 
 namespace test {
 

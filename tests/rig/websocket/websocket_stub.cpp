@@ -1,4 +1,4 @@
-#include "rig/websocket_stub.hpp"
+#include "rig/websocket/websocket_stub.hpp"
 
 #include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>

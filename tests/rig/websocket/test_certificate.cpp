@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "rig/websocket_stub.hpp"
+#include "rig/websocket/websocket_stub.hpp"
 
 namespace test {
 namespace {
