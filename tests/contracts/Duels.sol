@@ -107,8 +107,11 @@ contract Duels {
     mapping(address => uint256[]) private entryIds;
     mapping(uint256 => Duel) private duels;
     mapping(address => uint256[]) private duelIds;
-    uint256 public nextEntryId = 1;
-    uint256 public nextDuelId = 100;
+    /// Entries and duels so far: entry ids count from 1, duel ids from 100. No initializers, so
+    /// that the double also counts right where its code is copied to a fixed address and no
+    /// constructor runs.
+    uint256 private entryCount;
+    uint256 private duelCount;
 
     bool[] private outcomeWins;
     uint64[] private outcomeScores;
@@ -152,6 +155,14 @@ contract Duels {
         duels[_id].winner = _winner;
         duels[_id].duelType = _type;
         duels[_id].status = _status;
+    }
+
+    function nextEntryId() public view returns (uint256) {
+        return entryCount + 1;
+    }
+
+    function nextDuelId() public view returns (uint256) {
+        return duelCount + 100;
     }
 
     function completeCallCount() external view returns (uint256) {
@@ -221,7 +232,8 @@ contract Duels {
         require(_heroIds.length == _lobby, "hero count");
         require(_entries > 0, "no entries");
         require(IDuelToken(feeToken).transferFrom(msg.sender, address(this), _tokenFee * _entries), "fee");
-        uint256 id = nextEntryId++;
+        uint256 id = nextEntryId();
+        ++entryCount;
         DuelEntry storage entry = entries[id];
         entry.id = id;
         entry.player = msg.sender;
@@ -244,7 +256,8 @@ contract Duels {
             DuelEntry storage entry = entries[ids[i]];
             while (entry.matched < entry.numEntries) {
                 entry.matched += 1;
-                uint256 id = nextDuelId++;
+                uint256 id = nextDuelId();
+                ++duelCount;
                 Duel storage duel = duels[id];
                 duel.id = id;
                 duel.player1 = msg.sender;

@@ -33,7 +33,10 @@ contract Wanderer {
     );
 
     address[] private feeTokens;
-    uint256 private nextId = 1;
+    /// Meditations so far: ids count from 1 (an id of 0 reads as "not meditating"). No
+    /// initializer, so that the double also counts right where its code is copied to a fixed
+    /// address and no constructor runs.
+    uint256 private meditationCount;
     mapping(uint256 => Meditation) private meditations;
     mapping(address => uint256[]) private activeHeroes;
     mapping(uint256 => uint16) public levels;
@@ -42,7 +45,8 @@ contract Wanderer {
     uint256[] private scriptedHeroes;
     uint256[] private scriptedStats;
     uint16[] private scriptedIncreases;
-    bool private scriptedLevelUp = true;
+    /// Kept negated so that a completion levels up by default without an initializer.
+    bool private scriptedWithoutLevelUp;
     uint16 private scriptedGrowthGain;
     /// When set, starts and completions paying this gas price or more revert, while a gas
     /// estimate (which names no price) still passes: a mined transaction with status 0.
@@ -63,8 +67,13 @@ contract Wanderer {
         scriptedHeroes = heroIds;
         scriptedStats = stats;
         scriptedIncreases = increases;
-        scriptedLevelUp = withLevelUp;
+        scriptedWithoutLevelUp = !withLevelUp;
         scriptedGrowthGain = primaryStrengthGrowthGain;
+    }
+
+    /// The fee tokens where the code was copied to a fixed address and no constructor ran.
+    function setFeeTokens(address[] calldata feeTokens_) external {
+        feeTokens = feeTokens_;
     }
 
     function setRevertsFromGasPrice(uint256 price) external {
@@ -92,7 +101,7 @@ contract Wanderer {
             require(IFeeToken(_attunementCrystal).transferFrom(msg.sender, address(this), 1), "no crystal");
         }
         meditations[_heroId] = Meditation(
-            nextId++, msg.sender, _heroId, _primaryStat, _secondaryStat, _tertiaryStat,
+            ++meditationCount, msg.sender, _heroId, _primaryStat, _secondaryStat, _tertiaryStat,
             _attunementCrystal, block.number, 0
         );
         activeHeroes[msg.sender].push(_heroId);
@@ -119,7 +128,7 @@ contract Wanderer {
             if (scriptedHeroes[i] == _heroId) _raise(hero.stats, scriptedStats[i], scriptedIncreases[i]);
         }
         hero.primaryStatGrowth.strength += scriptedGrowthGain;
-        if (scriptedLevelUp) emit LevelUp(msg.sender, _heroId, hero, oldHero);
+        if (!scriptedWithoutLevelUp) emit LevelUp(msg.sender, _heroId, hero, oldHero);
     }
 
     function getActiveMeditations(address _address) external view returns (Meditation[] memory) {

@@ -1,6 +1,7 @@
 // Inventory selling on local chains: DEX sales through our router double with their profits
 // rows and webhook lines, vendor sales by discount, the report's skip lines, the currency
-// overrides, the slippage floor, and the failures that leave an item unsold.
+// overrides, the slippage floor, the failures that leave an item unsold, and the whole step
+// of a pass from the wallet's balances through the market's valuation to the sales.
 
 #include "qel_bot/sell_feature.hpp"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "bot/qel_bot/bots/quests/quest_bot_fixture.hpp"
+#include "market/qel_market/dex_fixture.hpp"
+#include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/csv.hpp"
@@ -19,6 +22,7 @@
 namespace {
 
 using qel::Chain;
+using qel::Dex;
 using qel::MarketData;
 using qel::Token;
 using Json = nlohmann::ordered_json;
@@ -131,6 +135,27 @@ class SellFeatureChain : public test::QuestBotChainTest {
   std::string router;
   std::string vendor;
   std::string sd_router;
+};
+
+/// The market of a whole pass: prices come from its refresh, which quotes our routers (a pair
+/// file without pairs leaves the DEX feed nothing to fetch) and reads the vendor's list.
+class SellingStepChain : public SellFeatureChain {
+ protected:
+  SellingStepChain() {
+    std::filesystem::create_directories(data_dir() / "game");
+    write(data_dir() / "game/dexPairs.tsv", qel::test::kPairHeader + "\n");
+    Dex::reload();
+    MarketData::clear();  // the catalog's fixed vendor prices back
+  }
+  ~SellingStepChain() override { Dex::reload(); }
+
+  /// At the router, `den` raw units of `from` fetch `num` raw units of `to`.
+  void set_rate(test::LocalChain& chain, const std::string& at, const std::string& from,
+                const std::string& to, std::uint64_t num, std::uint64_t den) {
+    call(
+        chain, at, "setRate(address,address,uint256,uint256)",
+        {eth::Address::parse(from), eth::Address::parse(to), eth::uint256(num), eth::uint256(den)});
+  }
 };
 
 // Shimmerskin for Gold at the DEX, up to 100 Gold a sale.
@@ -415,6 +440,74 @@ TEST_F(SellFeatureChain, TheStepSellsOnlyWhenEnabledAndFetchesEachConfiguredReal
         << selling.dump();
     EXPECT_EQ(count_logged(label(Chain::Klaytn) + " Fetching inventory"), 0U) << "not configured";
   }
+}
+
+TEST_F(SellingStepChain, APassReadsTheInventoryValuesItAndSellsToTheVendorAndTheDex) {
+  constexpr std::uint64_t kWei = 1'000'000'000'000'000'000ULL;
+  // Jewel is worth 8 Gold and Crystal 2 Gold; Shimmerskin a quarter Jewel (2 Gold), a blue
+  // egg 1.5 Jewel (12 Gold), which the router also pays in Gold directly.
+  set_rate(*qel_chain, router, test::kCvWJewel, test::kCvGold, 8000, kWei);
+  set_rate(*qel_chain, router, test::kCvCrystal, test::kCvGold, 2000, kWei);
+  set_rate(*qel_chain, router, test::kCvShimmerskin, test::kCvWJewel, kWei / 4, 1);
+  set_rate(*qel_chain, router, test::kCvBlueEgg, test::kCvWJewel, 3 * kWei / 2, 1);
+  set_rate(*qel_chain, router, test::kCvBlueEgg, test::kCvGold, 12000, 1);
+  // Serendale's cross-rates, which every refresh needs.
+  set_rate(*klaytn, sd_router, test::kSdJewel, test::kSdGold, 8000, kWei);
+  set_rate(*klaytn, sd_router, test::kSdJade, test::kSdGold, 2000, kWei);
+  // The vendor lists the egg at 10 Gold, below the router's 12: the egg goes to the DEX. For
+  // Shimmerskin the catalog's fixed 60 Gold stands against the router's 2: the vendor buys it
+  // (and pays its 3 Gold).
+  mint(test::kCvShimmerskin, wallet(), 10);
+  mint(test::kCvBlueEgg, wallet(), 5);
+  mint(test::kCvGold, wallet(), 20'000);
+  add_hero(101, Chain::QelChain, kFishing);
+  make_bot({{"realms", {"CV"}},
+            {"selling",
+             {{"enabled", true},
+              {"reserves", {{"Shimmerskin", 4}, {"BluePetEgg", 0}, {"Gold", 1}}},
+              {"minimum_values", {{"Shimmerskin", 1}, {"BluePetEgg", 1}, {"Gold", 0}}},
+              {"maximum_values", {{"BluePetEgg", 1000}}},
+              {"currency_override", {{"Shimmerskin", "Gold"}, {"BluePetEgg", "Gold"}}},
+              {"trader", {{"Gold", false}}}}}});
+  run_passes(1);
+
+  for (const auto& line : {
+           label() + " Fetching inventory",
+           label() + " SELL Shimmerskin: count=10.0, reserves=4.0, quantity=6.0, value=360.0, "
+                     "currency=Gold",
+           std::string("\tTo Vendor: item=Shimmerskin, quantity=6"),
+           std::string("\t\tGold Received: 18.0"),
+           label() + " SELL BluePetEgg: count=5.0, reserves=0.0, quantity=5.0, value=60.0, "
+                     "currency=Gold",
+           std::string("\tTo Trader: item=BluePetEgg, quantity=5.0, for=Gold, min=58.8"),
+           std::string("\t\tGold Received: 60.0"),
+           // Gold is priced in the realm's Crystal and never offered to the vendor.
+           label() + " SELL Gold: count=20.0, reserves=1.0, quantity=19.0, value=9.5, "
+                     "currency=Crystal",
+           std::string("\tTo Trader: item=Gold, enabled=False"),
+       }) {
+    EXPECT_EQ(count_logged(line), 1U) << line;
+  }
+  EXPECT_FALSE(logged_prefix("\tTo Vendor: item=Gold"));
+  EXPECT_EQ(balance(test::kCvShimmerskin, wallet()), 4U);
+  EXPECT_EQ(balance(test::kCvBlueEgg, wallet()), 0U);
+  EXPECT_EQ(balance(test::kCvGold, wallet()), 20'000U + 18'000U + 60'000U);
+
+  std::vector<std::string> sold;
+  for (const auto& text : webhook_texts()) {
+    if (text.find(" SOLD ") != std::string::npos) sold.push_back(text);
+  }
+  ASSERT_EQ(sold.size(), 2U) << "in the inventory's label order";
+  EXPECT_TRUE(sold[0].starts_with(label() + " SOLD 5.0 BluePetEgg for 60.0 Gold to Trader, FEE: "))
+      << sold[0];
+  EXPECT_TRUE(sold[1].starts_with(label() + " SOLD 6.0 Shimmerskin for 18.0 Gold to Vendor, FEE: "))
+      << sold[1];
+  for (const auto& text : sold) EXPECT_FALSE(text.ends_with("FEE: g")) << "the fee is valued";
+
+  const auto rows = support::csv::parse(read(profits_file()));
+  ASSERT_EQ(rows.size(), 2U) << "the header and the DEX sale";
+  EXPECT_EQ((support::csv::Row{rows[1].begin() + 1, rows[1].end()}),
+            (support::csv::Row{"BluePetEgg", "5.0", "", "60.0", "", "Gold"}));
 }
 
 }  // namespace

@@ -190,6 +190,22 @@ TEST_F(RankedDuels, ExistingEntriesAndActiveDuelsAreSummedUpByHeroCount) {
   EXPECT_EQ(squad.entries_ready_to_complete, 2U);
 }
 
+TEST_F(RankedDuels, ACopyAtAFixedAddressNumbersEntriesAndDuelsAsTheDeployedOne) {
+  // As the local world places it: the runtime code alone, so no constructor ran there.
+  const std::string copy =
+      eth::Address::parse("0x000000000000000000000000000000000000d0e1").checksum();
+  qel_chain->node.set_code(
+      copy, qel_chain->node.rpc("eth_getCode", {duels, "latest"}).get<std::string>());
+  call(*qel_chain, copy, "setFeeToken(address)", {eth::Address::parse(tokens[Token::Crystal])});
+  const qel::RealmDuels copied(realm.get(), copy);
+  ASSERT_TRUE(copied.enter_ranked_match(wallet_context(), ids({11, 12, 13}), DuelFee::Small, 0,
+                                        StatEnum::Luck, 2));
+  EXPECT_EQ(copied.match_make(wallet_context()), ids({100, 101}));
+  const auto existing = copied.get_existing_duel(wallet());
+  ASSERT_EQ(existing.count(3), 1U);
+  EXPECT_EQ(existing.at(3).duel_id, 1) << "entry ids count from 1";
+}
+
 TEST_F(RankedDuels, BonusesAndScoresComeInOneBatch) {
   set_score(1, 1100);
   set_score(3, 1200);

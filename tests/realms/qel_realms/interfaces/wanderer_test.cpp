@@ -317,6 +317,37 @@ TEST_F(MeditationCircle, ReadsOfHeroesWithoutMeditationAndFailedReads) {
                support::Error);
 }
 
+TEST_F(MeditationCircle, ACircleCopiedToAFixedAddressCountsFromOneAndLevelsUpUnscripted) {
+  // As the local world places it: the runtime code alone, so no constructor ran there.
+  const std::string copy =
+      eth::Address::parse("0x000000000000000000000000000000000000c1c1").checksum();
+  qel_chain->node.set_code(
+      copy, qel_chain->node.rpc("eth_getCode", {circle, "latest"}).get<std::string>());
+  call(*qel_chain, copy, "setFeeTokens(address[])",
+       {Value(std::vector<Value>{eth::Address::parse(tokens[Token::ShvasRune])})});
+  const auto realm_ = realm();
+  const RealmWanderer wanderer(realm_.get(), copy);
+  start(wanderer, 4);
+  EXPECT_TRUE(wanderer.is_meditating(wallet_context(), uint256(4)));
+  const auto [address, meditations] = wanderer.get_active_meditations(wallet());
+  ASSERT_EQ(meditations.size(), 1U);
+  EXPECT_EQ(meditations[0].id, 1) << "an id of 0 would read as not meditating";
+  EXPECT_EQ(qel::Blockchain::read(Chain::QelChain, tokens[Token::ShvasRune],
+                                  qel::contract_abi("ERC20")->text, "balanceOf",
+                                  {eth::Address::parse(wallet())})
+                .as_uint(),
+            uint256(99))
+      << "the fee token set after the copy was taken";
+  // Nothing scripted: the level-up is there, only the stat events are missing.
+  try {
+    (void)wanderer.complete_meditation(wallet_context(), uint256(4));
+    ADD_FAILURE() << "gains without stat events";
+  } catch (const support::RuntimeError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Meditation completion of hero 4 has no stat event for it");
+  }
+}
+
 TEST_F(MeditationCircle, LevelUpEntriesCarryTheDifferencesOfTheRecords) {
   const auto realm_ = realm();
   const RealmWanderer wanderer(realm_.get(), circle);

@@ -2,7 +2,8 @@
 /// The quest bot's hero care, hunts and duels on the local chains of the quest bot tests:
 /// game token contracts at the test token tables' addresses, and our doubles of the
 /// meditation circle, pet core, summoner, item consumer, void hunts and duels as Crystalvale's
-/// buildings. The game API shows a meditating hero on the circle.
+/// buildings, and a pet core with treats on Serendale. The game API shows a meditating hero
+/// on the circle.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -63,6 +64,9 @@ class QuestCareTest : public QuestBotChainTest {
     item_consumer = deploy(qel_chain->node, "GameBuildings", "ItemConsumer");
     hunts = deploy(qel_chain->node, "VoidHunts", "VoidHunts");
     duels = deploy(qel_chain->node, "Duels", "Duels");
+    // Serendale feeds pets too: its own treats and pet core.
+    place_token(*klaytn, kSdRegularPetTreat, "ITEM", 0);
+    sd_pet_core = deploy(klaytn->node, "PetBuildings", "PetCore");
     write(data_dir() / "realms/cv.json", nlohmann::ordered_json{{"realm", "CV"},
                                                                 {"tokens", cv_token_table()},
                                                                 {"contracts",
@@ -80,6 +84,7 @@ class QuestCareTest : public QuestBotChainTest {
                                                                 {"contracts",
                                                                  {{"QuestCoreV3", sd_core},
                                                                   {"PowerUps", sd_power_ups},
+                                                                  {"Nutritionist", sd_pet_core},
                                                                   {"Wanderer", ""},
                                                                   {"Hunts", ""},
                                                                   {"Duels", ""}}}}
@@ -146,12 +151,17 @@ class QuestCareTest : public QuestBotChainTest {
   std::string item_consumer;
   std::string hunts;
   std::string duels;
+  std::string sd_pet_core;
 
  private:
   void place_token(const std::string& address, const std::string& symbol, int decimals) {
-    const auto deployed = deploy_token(*qel_chain, symbol, decimals);
-    qel_chain->node.set_code(
-        address, qel_chain->node.rpc("eth_getCode", {deployed, "latest"}).get<std::string>());
+    place_token(*qel_chain, address, symbol, decimals);
+  }
+  void place_token(LocalChain& chain, const std::string& address, const std::string& symbol,
+                   int decimals) {
+    const auto deployed = deploy_token(chain, symbol, decimals);
+    chain.node.set_code(address,
+                        chain.node.rpc("eth_getCode", {deployed, "latest"}).get<std::string>());
   }
 };
 

@@ -1,6 +1,7 @@
 // Hero care on the local chains: a levelling meditation started in one pass and completed in
-// the next, a stamina vial, pet feeding held back until the treats suffice, hero crystals
-// around the summoning cooldown, and mined failures that are never logged as success.
+// the next, a stamina vial, pet feeding held back until the treats suffice and fed in each
+// realm from its own treats, hero crystals around the summoning cooldown, and mined failures
+// that are never logged as success.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -228,6 +229,47 @@ TEST_F(QuestCare, HungryPetsWaitForTreatsEnoughForAllOfThemThenAreFedTogether) {
   EXPECT_TRUE(logged("\t\t\tPets Fed"));
   EXPECT_EQ(read_double("PetBuildings", "PetCore", pet_core, "feedingCount").as_u64(), 5U);
   EXPECT_FALSE(bot->warnings.contains(text)) << "cleared, so a later shortage is sent again";
+}
+
+TEST_F(QuestCare, PetsOnSerendaleAreFedWithItsOwnTreatsAtItsOwnPetCore) {
+  // Two hungry pets on Serendale with treats there; one on Crystalvale without any.
+  std::vector<nlohmann::ordered_json> pets;
+  for (const std::uint64_t id : {301, 302}) {
+    add_hero(id - 200, Chain::Klaytn, kFishing)["pet"] = {{"id", std::to_string(id)}};
+    call(*klaytn, sd_pet_core, "mint(address,uint256)",
+         {eth::Address::parse(wallet()), uint256(id)});
+    pets.push_back({{"id", std::to_string(id)}, {"hungryAt", 1}, {"currentRealm", "SER2"}});
+  }
+  add_hero(103, Chain::QelChain, kFishing)["pet"] = {{"id", "203"}};
+  pets.push_back({{"id", "203"}, {"hungryAt", 1}, {"currentRealm", "CRY"}});
+  set_pets(pets);
+  call(*klaytn, test::kSdRegularPetTreat, "mint(address,uint256)",
+       {eth::Address::parse(wallet()), uint256(2)});
+  make_care_bot({{"ignore_heroes", {101, 102, 103}}, {"pet_treat_type", 0}});
+  auto pass = loaded_pass();
+
+  care_bot().feed_pets(pass, {101, 102, 103});
+  EXPECT_EQ(count_logged("\t\tWARNING: " + label() +
+                         " Feeding pets cannot start, Regular Pet Treat not available!"),
+            1U)
+      << "Crystalvale's shortage holds back only Crystalvale's pet";
+  EXPECT_TRUE(logged("\t\tFeeding Pets [(301, 'Regular'), (302, 'Regular')]:"));
+  EXPECT_EQ(count_logged("\t\t\tPets Fed"), 1U);
+  const auto sd_read = [&](const std::string& address, const std::string& abi_file,
+                           const std::string& contract, const std::string& function,
+                           const std::vector<eth::abi::Value>& args) {
+    return qel::Blockchain::read(Chain::Klaytn, address,
+                                 test::contract_artifact(abi_file, contract).abi, function, args);
+  };
+  EXPECT_EQ(sd_read(sd_pet_core, "PetBuildings", "PetCore", "feedingCount", {}).as_u64(), 2U);
+  EXPECT_EQ(sd_read(sd_pet_core, "PetBuildings", "PetCore", "fedPetIds", {uint256(1)}).as_u64(),
+            302U);
+  EXPECT_NE(sd_read(test::kSdRegularPetTreat, "GameToken", "GameToken", "allowance",
+                    {eth::Address::parse(wallet()), eth::Address::parse(sd_pet_core)})
+                .as_uint(),
+            uint256(0))
+      << "the treats allowed to Serendale's pet core";
+  EXPECT_EQ(read_double("PetBuildings", "PetCore", pet_core, "feedingCount").as_u64(), 0U);
 }
 
 TEST_F(QuestCare, ACrystalIsSummonedOnlyMoreThanTenSecondsAfterTheLaterCooldown) {
