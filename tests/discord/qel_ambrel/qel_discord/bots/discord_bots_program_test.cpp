@@ -106,10 +106,11 @@ class DiscordBotsProgram : public test::TokenChainTest {
     return found;
   }
 
-  /// Discord ends both sessions for good, as it does for a rejected token.
-  static void reject_tokens(DiscordStandIn& discord, std::pair<std::size_t, std::size_t> bots) {
-    discord.gateway.close(bots.first, 4004, "Authentication failed");
-    discord.gateway.close(bots.second, 4004, "Authentication failed");
+  /// Discord ends both sessions for good, as it does for a rejected token (and keeps
+  /// refusing them should a bot try again).
+  void reject_tokens() {
+    discord.reject_token(kAlertToken);
+    discord.reject_token(kRaffleToken);
   }
 
   static void expect_no_secrets(const ChildProgram& program) {
@@ -198,9 +199,10 @@ TEST_F(DiscordBotsProgram, BothBotsStartUpAndTheProgramEndsWhenDiscordRejectsThe
   EXPECT_TRUE(discord.sent(bots.first, 3).empty()) << "the alert bot sets no presence";
   ASSERT_TRUE(program->wait_for_output("Gold Pot 1,234,567💰\n", 5s)) << program->out();
 
-  reject_tokens(discord, bots);
+  reject_tokens();
   const auto status = program->wait_for_exit(10s);
-  ASSERT_TRUE(status.has_value()) << "the program goes on after both sessions ended";
+  ASSERT_TRUE(status.has_value()) << "the program goes on after both sessions ended:\n"
+                                  << program->err();
   EXPECT_EQ(*status, 1);
   const std::string out = program->out();
   const std::string connected =
@@ -288,7 +290,7 @@ TEST_F(DiscordBotsProgram, TheAlertBotRelaysAlertsWithTheHeroCardAndAnswersComma
             nlohmann::json({{"content", "Alerts started for ann"}}));
   EXPECT_NE(program->out().find("ann: START ALERT\n"), std::string::npos) << program->out();
 
-  reject_tokens(discord, bots);
+  reject_tokens();
   EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(1));
   expect_no_secrets(*program);
 }
