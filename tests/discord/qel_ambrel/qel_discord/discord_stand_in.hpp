@@ -107,6 +107,22 @@ class DiscordStandIn {
     const std::lock_guard lock(mutex_);
     channels_[id] = {{"id", id}, {"name", name}, {"type", 0}};
   }
+  /// Discord's answer to a token it no longer takes: every session that identified or resumed
+  /// with it ends with close code 4004, and so does every later try.
+  void reject_token(const std::string& token) {
+    {
+      const std::lock_guard lock(mutex_);
+      rejected_tokens_.insert(token);
+    }
+    for (std::size_t connection = 0; connection < gateway.connections(); ++connection) {
+      for (const int op : {2, 6}) {
+        for (const auto& payload : sent(connection, op)) {
+          if (payload["d"].value("token", "") == token) refuse(connection);
+        }
+      }
+    }
+  }
+
   /// Direct messages are refused as Discord refuses them to users who allow none.
   std::atomic<bool> refuse_direct_messages{false};
   /// Heartbeats are acknowledged while true.
@@ -118,7 +134,13 @@ class DiscordStandIn {
  private:
   void answer(std::size_t connection, const nlohmann::json& payload) {
     if (!payload.is_object()) return;
-    switch (payload.value("op", -1)) {
+    const int op = payload.value("op", -1);
+    if ((op == 2 || op == 6) && payload.contains("d") && payload["d"].is_object() &&
+        is_rejected(payload["d"].value("token", ""))) {
+      refuse(connection);
+      return;
+    }
+    switch (op) {
       case 1:
         if (ack_heartbeats) gateway.send(connection, R"({"op": 11})");
         break;
@@ -138,6 +160,12 @@ class DiscordStandIn {
         break;
     }
   }
+
+  bool is_rejected(const std::string& token) {
+    const std::lock_guard lock(mutex_);
+    return rejected_tokens_.contains(token);
+  }
+  void refuse(std::size_t connection) { gateway.close(connection, 4004, "Authentication failed"); }
 
   StubReply rest_reply(const RecordedRequest& request) {
     const std::string& path = request.path;
@@ -183,6 +211,7 @@ class DiscordStandIn {
   std::mutex mutex_;
   std::map<std::string, nlohmann::json> users_;
   std::map<std::string, nlohmann::json> channels_;
+  std::set<std::string> rejected_tokens_;
 };
 
 }  // namespace test
