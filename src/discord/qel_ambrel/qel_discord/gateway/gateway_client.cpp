@@ -90,7 +90,9 @@ void GatewayClient::run() {
       end = session(url, resume, failures);
     } catch (const support::ConnectionError& error) {
       socket_->close(kNormalClose);
-      if (++failures >= config_.max_connect_failures) {
+      // Before the gateway has answered once, failures in a row point at the settings and end
+      // the bot; after that they are outages, which an unattended bot waits out.
+      if (++failures >= config_.max_connect_failures && !answered_once_) {
         throw support::ConnectionError(fmt::format(
             "Discord gateway not reached after {} attempts: {}", failures, error.what()));
       }
@@ -145,6 +147,7 @@ GatewayClient::SessionEnd GatewayClient::session(const std::string& url, bool re
     throw support::ConnectionError("Discord gateway did not start with a hello");
   }
   failures = 0;
+  answered_once_ = true;
   heartbeat_interval_ = std::chrono::duration_cast<Duration>(
       std::chrono::duration<double, std::milli>(hello.data["heartbeat_interval"].get<double>()));
   if (resume) {

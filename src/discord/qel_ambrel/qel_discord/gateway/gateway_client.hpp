@@ -43,7 +43,8 @@ struct GatewayConfig {
   std::uint32_t intents = intents::default_intents;
   std::optional<std::filesystem::path> ca_file;
   std::chrono::milliseconds timeout{15'000};  ///< connecting, the hello, each send
-  /// Connection attempts in a row that may fail before run() gives up.
+  /// Connection attempts in a row that may fail before run() gives up, as long as the gateway
+  /// has not answered once; after its first hello, run() tries again without end.
   int max_connect_failures = 5;
 };
 
@@ -73,7 +74,7 @@ class GatewayClient {
   GatewayClient& operator=(const GatewayClient&) = delete;
 
   /// The event loop. Returns after stop(); throws GatewayClosed for a fatal close code and
-  /// ConnectionError after too many failed connection attempts in a row.
+  /// ConnectionError after too many failed connection attempts in a row at start-up.
   void run();
   /// Asks the loop to end; safe from any thread, takes effect within a quarter second.
   void stop() { stop_.request_stop(); }
@@ -103,6 +104,7 @@ class GatewayClient {
 
   std::optional<Presence> presence_;
   std::string session_id_;
+  bool answered_once_ = false;  // a hello has come since run() began
   std::string resume_url_;
   std::optional<std::int64_t> sequence_;
   bool awaiting_ack_ = false;

@@ -270,6 +270,34 @@ TEST_F(GatewaySession, AnUntrustedCertificateIsRefused) {
   EXPECT_EQ(discord.gateway.connections(), 0U);
 }
 
+TEST_F(GatewaySession, AfterTheGatewayHasAnsweredOnceOutagesAreWaitedOut) {
+  // Connections 1 to 3 get no hello: the gateway is down for more failed attempts in a row
+  // than start-up allows.
+  discord.gateway.on_connect([this](std::size_t connection) {
+    if (connection >= 1 && connection <= 3) return;
+    discord.gateway.send(
+        connection,
+        nlohmann::json{{"op", 10},
+                       {"d", {{"heartbeat_interval", test::DiscordStandIn::kHeartbeatInterval}}}}
+            .dump());
+  });
+  auto with = config();
+  with.timeout = 300ms;
+  with.max_connect_failures = 2;
+  start(std::move(with));
+  ASSERT_TRUE(wait_for([&] { return readies == 1; }));
+  discord.gateway.close(0, 4000, "");
+  ASSERT_TRUE(wait_for(
+      [&] {
+        clock.advance(30s);  // the waits between attempts
+        return discord.gateway.connections() >= 5 || ended.load();
+      },
+      30s));
+  ASSERT_TRUE(discord.wait_for_op(4, 6, 1)) << failure;  // the fifth connection resumes
+  EXPECT_FALSE(ended.load()) << failure;
+  EXPECT_NE(output.err().find("trying again"), std::string::npos);
+}
+
 TEST_F(GatewaySession, ANonWebsocketAddressIsAClearError) {
   auto with = config();
   with.url = "http://127.0.0.1:1/";
