@@ -128,6 +128,16 @@ class DiscordStandIn {
   /// Heartbeats are acknowledged while true.
   std::atomic<bool> ack_heartbeats{true};
 
+ private:
+  // Declared before the servers so that it outlives their threads, which read it.
+  std::atomic<int> sequence_{0};
+  std::atomic<int> messages_{0};
+  std::mutex mutex_;
+  std::map<std::string, nlohmann::json> users_;
+  std::map<std::string, nlohmann::json> channels_;
+  std::set<std::string> rejected_tokens_;
+
+ public:
   WebSocketStub gateway;
   HttpStub rest;
 
@@ -205,13 +215,6 @@ class DiscordStandIn {
       return StubReply::text("", 204);
     return StubReply::json("{}");
   }
-
-  std::atomic<int> sequence_{0};
-  std::atomic<int> messages_{0};
-  std::mutex mutex_;
-  std::map<std::string, nlohmann::json> users_;
-  std::map<std::string, nlohmann::json> channels_;
-  std::set<std::string> rejected_tokens_;
 };
 
 }  // namespace test
