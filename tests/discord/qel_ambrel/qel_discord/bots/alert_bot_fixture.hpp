@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "discord/qel_ambrel/qel_discord/bots/alert_service_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "qel_ambrel/qel_discord/bots/alert_bot.hpp"
 #include "rig/http_stub.hpp"
@@ -34,20 +35,7 @@ class AlertBotTest : public testing::Test {
   static constexpr const char* kHookId = "77";
 
   AlertBotTest() : settings_(support::Settings(discord.settings())) {
-    service.on("GET", "/accounts/login/",
-               StubReply::html("<form method=post>").with_cookie("csrftoken", "tok123"));
-    service.on("POST", "/accounts/login/", [](const RecordedRequest& request) {
-      if (request.field("login") != "svc" || request.field("password") != "svc-pw") {
-        return StubReply::html("wrong password", 403);
-      }
-      return StubReply::redirect("/").with_cookie("sessionid", "s1");
-    });
-    service.on("GET", "/", StubReply::html("home"));
-    service.on("GET", "/accounts/logout/", StubReply::redirect("/"));
-    service.on("POST", "/alerts/bot", [](const RecordedRequest& request) {
-      return StubReply::text("Alerts " + request.field("action").value_or("?") + "ed for " +
-                             request.field("name").value_or("?"));
-    });
+    test::script_alert_service(service, "svc", "svc-pw");
     discord.add_channel(kRelayChannel, "hero-alerts");
     discord.add_channel("601", "general");
     discord.add_user("42", "ann", "0");

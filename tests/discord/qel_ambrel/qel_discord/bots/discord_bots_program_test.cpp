@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "discord/qel_ambrel/qel_discord/bots/alert_service_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/bots/child_program.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/hero_fixture.hpp"
@@ -139,22 +140,7 @@ class DiscordBotsProgram : public test::TokenChainTest {
                           std::filesystem::copy_options::recursive);
   }
 
-  void script_service() {
-    service.on("GET", "/accounts/login/",
-               StubReply::html("<form method=post>").with_cookie("csrftoken", "tok123"));
-    service.on("POST", "/accounts/login/", [](const RecordedRequest& request) {
-      if (request.field("login") != "svc" || request.field("password") != kServicePassword) {
-        return StubReply::html("wrong password", 403);
-      }
-      return StubReply::redirect("/").with_cookie("sessionid", "s1");
-    });
-    service.on("GET", "/", StubReply::html("home"));
-    service.on("GET", "/accounts/logout/", StubReply::redirect("/"));
-    service.on("POST", "/alerts/bot", [](const RecordedRequest& request) {
-      return StubReply::text("Alerts " + request.field("action").value_or("?") + "ed for " +
-                             request.field("name").value_or("?"));
-    });
-  }
+  void script_service() { test::script_alert_service(service, "svc", kServicePassword); }
 
   void write_settings() const {
     nlohmann::ordered_json tree = discord.settings();
