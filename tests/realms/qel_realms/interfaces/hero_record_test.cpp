@@ -286,4 +286,15 @@ TEST_F(GameApiTest, GeneStepAloneRepeatsToTheSameMap) {
   EXPECT_EQ(hero["mining"], 57) << "the gene step scales nothing";
 }
 
+TEST_F(GameApiTest, ARecordsOwnChangesNeverReachTheNextHeroOfTheSameGenes) {
+  qel::HeroRecord first = Hero::clean(api_hero(1));
+  const ordered_json as_cleaned = first.json();
+  first->at("class")[0] = "Changed";
+  first->at("gender").push_back("extra");
+  const qel::HeroRecord second = Hero::clean(api_hero(2));
+  EXPECT_EQ(second->at("class"), as_cleaned.at("class"));
+  EXPECT_EQ(second->at("gender"), as_cleaned.at("gender"));
+  EXPECT_EQ(second->at("class")[0], "Knight");
+}
+
 }  // namespace

@@ -28,9 +28,9 @@ void QuestBot::get_quest_sets(WalletPass& pass) {
     if (chain != Chain::Harmony) add_configured_sets(pass, chain);
   }
 
-  std::vector<HeroRecord> unplaced;
+  std::vector<const HeroRecord*> unplaced;
   for (const auto& hero : pass.heroes) {
-    if (!pass.is_accounted(hero.id)) unplaced.push_back(hero.record);
+    if (!pass.is_accounted(hero.id)) unplaced.push_back(&hero.record);
   }
   const auto left_over = quest_selector.sort_heroes_by_quest(
       unplaced, pass.quest_sets, pass.config.get_stam_pot_config().get_hero_list());

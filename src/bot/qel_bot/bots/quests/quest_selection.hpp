@@ -35,11 +35,13 @@ namespace qel {
 }
 
 /// What placement needs of a quest set (the quest bot's QuestSetConfig): made from its
-/// configuration map, holding hero records, with the stamina-potting flag.
+/// configuration map, holding hero records that placement adds one at a time, with the
+/// stamina-potting flag.
 template <class Set>
 concept PlacementSet = std::constructible_from<Set, nlohmann::ordered_json> &&
     requires(Set set, const Set& held, bool flag) {
   { held.get_hero_data() } -> std::ranges::range;
+  set.add_hero(*std::ranges::begin(held.get_hero_data()));
   { held.is_stam_pot_enabled() } -> std::convertible_to<bool>;
   set.set_stam_pot_enabled(flag);
 };
@@ -186,6 +188,12 @@ class QuestSelection {
   std::vector<SetHero<Set>> sort_heroes_by_quest(const std::vector<SetHero<Set>>& heroes,
                                                  QuestSets<Set>& sets,
                                                  const HeroIds& potting_heroes) const;
+  /// The same for heroes the caller holds elsewhere: only those placed are copied, into
+  /// their sets.
+  template <PlacementSet Set>
+  std::vector<SetHero<Set>> sort_heroes_by_quest(const std::vector<const SetHero<Set>*>& heroes,
+                                                 QuestSets<Set>& sets,
+                                                 const HeroIds& potting_heroes) const;
   /// Places the hero into a kind of its dominant profession on the chain, highest level its
   /// skill allows first; a potting miner trains instead.
   template <PlacementSet Set>
@@ -243,16 +251,13 @@ std::set<std::uint64_t> QuestSelection::hero_ids(const Set& set) {
 
 template <PlacementSet Set>
 void QuestSelection::append(Set& set, const SetHero<Set>& hero) {
-  const auto& held = set.get_hero_data();
-  std::vector<SetHero<Set>> heroes(held.begin(), held.end());
-  heroes.push_back(hero);
-  set.set_hero_data(std::move(heroes));
+  set.add_hero(hero);
 }
 
 template <PlacementSet Set>
 void QuestSelection::open_set(std::vector<Set>& sets, const SetHero<Set>& hero, bool potting) {
   Set set(nlohmann::ordered_json::object());
-  set.set_hero_data(std::vector<SetHero<Set>>{hero});
+  set.add_hero(hero);
   if (potting) set.set_stam_pot_enabled(true);
   sets.push_back(std::move(set));
 }
@@ -393,6 +398,16 @@ template <PlacementSet Set>
 std::vector<SetHero<Set>> QuestSelection::sort_heroes_by_quest(
     const std::vector<SetHero<Set>>& heroes, QuestSets<Set>& sets,
     const HeroIds& potting_heroes) const {
+  std::vector<const SetHero<Set>*> held;
+  held.reserve(heroes.size());
+  for (const auto& hero : heroes) held.push_back(&hero);
+  return sort_heroes_by_quest(held, sets, potting_heroes);
+}
+
+template <PlacementSet Set>
+std::vector<SetHero<Set>> QuestSelection::sort_heroes_by_quest(
+    const std::vector<const SetHero<Set>*>& heroes, QuestSets<Set>& sets,
+    const HeroIds& potting_heroes) const {
   using Hero = SetHero<Set>;
   struct Keyed {
     std::int64_t stamina;
@@ -401,9 +416,9 @@ std::vector<SetHero<Set>> QuestSelection::sort_heroes_by_quest(
   };
   std::vector<Keyed> keyed;
   keyed.reserve(heroes.size());
-  for (const auto& hero : heroes) {
-    const auto& map = hero_map(hero);
-    keyed.push_back({calculate_current_stamina(map), selection_detail::hero_id(map), &hero});
+  for (const Hero* hero : heroes) {
+    const auto& map = hero_map(*hero);
+    keyed.push_back({calculate_current_stamina(map), selection_detail::hero_id(map), hero});
   }
   const auto potting = [&](const Keyed& entry) {
     return std::find(potting_heroes.begin(), potting_heroes.end(), entry.id) !=

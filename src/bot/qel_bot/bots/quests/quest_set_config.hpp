@@ -26,6 +26,8 @@ class QuestSetConfig : public NodeConfig {
 
   /// Keeps the records and sets "heroes" to their ids.
   void set_hero_data(std::vector<HeroRecord> heroes);
+  /// Keeps one more record after those held, as `set_hero_data` of them all would.
+  void add_hero(HeroRecord hero);
   [[nodiscard]] const std::vector<HeroRecord>& get_hero_data() const noexcept { return hero_data_; }
   /// "heroes", empty by default.
   [[nodiscard]] std::vector<HeroId> get_hero_list() const;

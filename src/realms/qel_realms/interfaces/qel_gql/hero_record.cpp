@@ -2,6 +2,7 @@
 
 #include "qel_ambrel/game_data.hpp"
 #include "qel_heroes/heroes.hpp"
+#include "qel_realms/interfaces/qel_gql/gene_cache.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
@@ -140,7 +141,7 @@ HeroRecord::~HeroRecord() = default;
 void clean_hero_genes(ordered_json& hero) {
   add_xp_required_for_next_level(hero);
   const std::string stat_genes = gene_text(hero, "statGenes");
-  if (!stat_genes.empty()) merge(hero, QelGame::parse_stat_genes(stat_genes));
+  if (!stat_genes.empty()) merge(hero, *gql::decoded_stat_genes(stat_genes));
   const ordered_json four_nones = ordered_json::array({nullptr, nullptr, nullptr, nullptr});
   const ordered_json& valid = gql::member_or_null(hero, "hasValidCraftingGenes");
   if (valid.is_boolean() && valid.get<bool>()) {
@@ -152,7 +153,7 @@ void clean_hero_genes(ordered_json& hero) {
   }
   if (!stat_genes.empty()) add_stat_details(hero);
   const std::string visual_genes = gene_text(hero, "visualGenes");
-  if (!visual_genes.empty()) merge(hero, QelGame::parse_visual_genes(visual_genes));
+  if (!visual_genes.empty()) merge(hero, *gql::decoded_visual_genes(visual_genes));
   set_names(hero);
   if (!stat_genes.empty() && !visual_genes.empty()) QelGame::add_d_r1_r2_r3_info(hero);
 }

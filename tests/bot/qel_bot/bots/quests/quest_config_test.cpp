@@ -303,4 +303,23 @@ TEST_F(QuestSet, RecordsHeroesStaminaAndBusyState) {
             R"(Configuration key "QuestSetConfig/stam_pot": not a flag (True or False))");
 }
 
+TEST_F(QuestSet, AnAddedHeroJoinsTheHeldOnesAsIfAllWereSetAtOnce) {
+  QuestSetConfig set(ordered_json::parse(R"({"heroes": [7], "target_stamina": 20})"));
+  set.add_hero(qel::clean_hero(qel::test::api_hero(101)));
+  EXPECT_EQ(set.to_dict()["heroes"], ordered_json::parse("[101]")) << "the records name them";
+  set.add_hero(qel::clean_hero(qel::test::api_hero(102)));
+  EXPECT_EQ(set.get_hero_list(), (std::vector<HeroId>{101, 102}));
+  ASSERT_EQ(set.get_hero_data().size(), 2U);
+  EXPECT_EQ(set.get_hero_data()[0]->at("id"), 101);
+  EXPECT_EQ(set.get_hero_data()[1]->at("id"), 102);
+  EXPECT_EQ(set.get_target_stamina(), 20);
+
+  // A record without a usable id is refused and leaves the set as it was.
+  auto record = qel::clean_hero(qel::test::api_hero(103));
+  record.json()["id"] = "not a number";
+  EXPECT_THROW(set.add_hero(record), support::ValueError);
+  EXPECT_EQ(set.get_hero_list(), (std::vector<HeroId>{101, 102}));
+  EXPECT_EQ(set.get_hero_data().size(), 2U);
+}
+
 }  // namespace

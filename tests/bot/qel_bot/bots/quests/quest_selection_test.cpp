@@ -54,6 +54,10 @@ class TestSet {
     heroes_ = std::move(heroes);
     map_["heroes"] = ids();
   }
+  void add_hero(Json hero) {
+    heroes_.push_back(std::move(hero));
+    map_["heroes"] = ids();
+  }
   [[nodiscard]] bool is_stam_pot_enabled() const { return map_.value("stam_pot", false); }
   void set_stam_pot_enabled(bool on) { map_["stam_pot"] = on; }
   [[nodiscard]] int get_target_stamina() const { return map_.value("target_stamina", 25); }
