@@ -25,22 +25,10 @@ Endpoint endpoint(std::optional<std::chrono::milliseconds> timeout) {
   return {url + "/graphql", timeout.value_or(settings.timeout(support::Service::game_api))};
 }
 
-namespace {
-
-// This thread's session with the game API, so that the queries of a pass share one kept-alive
-// connection. Each query starts with an empty cookie jar, as a one-shot request would.
-support::http::Session& query_session() {
-  thread_local support::http::Session session;
-  session.clear_cookies();
-  return session;
-}
-
-}  // namespace
-
 std::optional<ordered_json> post_query(const Endpoint& where, std::string_view text) noexcept {
   try {
     const ordered_json body{{"query", text}};
-    const auto reply = query_session().post_json(
+    const auto reply = support::http::post_json(
         where.url, body.dump(),
         support::http::RequestOptions().with_timeout(where.timeout).with_max_body(kMaxReplyBytes));
     if (!reply.ok()) {
