@@ -70,8 +70,7 @@ struct RpcClient::Impl {
   /// request in place of the client's time-out.
   json request(std::string_view method, json params,
                rpc::Reverts reverts = rpc::Reverts::node_error,
-               std::optional<std::chrono::milliseconds> wait = std::nullopt,
-               bool once_only = false) {
+               std::optional<std::chrono::milliseconds> wait = std::nullopt) {
     const std::lock_guard lock(mutex);
     const std::uint64_t id = next_id++;
     const json body = {
@@ -82,7 +81,6 @@ struct RpcClient::Impl {
                        .with_redirects(support::http::Redirects::none)
                        .with_max_body(rpc::kMaxReplyBytes);
     if (wait) options.with_timeout(*wait);
-    if (once_only) options.with_fresh_connection();
     try {
       reply = session.post_json(url, body.dump(), options);
     } catch (const support::ValueError& error) {
@@ -128,11 +126,7 @@ struct RpcClient::Impl {
 };
 
 RpcClient::RpcClient(std::string url, std::chrono::milliseconds timeout)
-    : impl_(std::make_shared<Impl>(std::move(url), timeout)) {}
-
-RpcClient::RpcClient(std::shared_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
-
-RpcClient RpcClient::share() const { return RpcClient(impl_); }
+    : impl_(std::make_unique<Impl>(std::move(url), timeout)) {}
 
 RpcClient::~RpcClient() = default;
 RpcClient::RpcClient(RpcClient&&) noexcept = default;
@@ -195,10 +189,7 @@ std::uint64_t RpcClient::estimate_gas(const CallRequest& request) {
 
 Bytes32 RpcClient::send_raw_transaction(ByteView raw) {
   constexpr std::string_view method = "eth_sendRawTransaction";
-  // Sent again after a lost reply, the node would refuse it as known, and a transaction
-  // that went out would look failed.
-  const auto result = impl_->request(method, json::array({to_hex(raw)}), rpc::Reverts::node_error,
-                                     std::nullopt, true);
+  const auto result = impl_->request(method, json::array({to_hex(raw)}));
   return impl_->read(method, result,
                      [](const json& value) { return rpc::to_bytes32(value, "result"); });
 }

@@ -31,9 +31,6 @@ inline constexpr std::chrono::milliseconds kDefaultRpcTimeout{30'000};
 /// without its query string or user info, which may hold an API key.
 ///
 /// Requests of one client are serialised; use one client per thread for parallel requests.
-/// A client keeps its connection to the node open between requests; a signed transaction
-/// goes on a new connection of its own, so that it is never sent twice (see
-/// support::http::RequestOptions::fresh_connection).
 class RpcClient {
  public:
   /// Throws ValueError for a time-out that is not positive.
@@ -43,10 +40,6 @@ class RpcClient {
   RpcClient& operator=(RpcClient&&) noexcept;
   RpcClient(const RpcClient&) = delete;
   RpcClient& operator=(const RpcClient&) = delete;
-
-  /// Another handle on this client: both share the connection and the request ids, and
-  /// the requests of both are serialised.
-  [[nodiscard]] RpcClient share() const;
 
   /// The node's address as logs and error texts show it.
   [[nodiscard]] const std::string& node() const noexcept;
@@ -95,9 +88,7 @@ class RpcClient {
   std::optional<Receipt> receipt_of(const Bytes32& hash, std::chrono::milliseconds wait);
 
   struct Impl;
-  explicit RpcClient(std::shared_ptr<Impl> impl) noexcept;
-
-  std::shared_ptr<Impl> impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace eth

@@ -273,7 +273,7 @@ struct Session::Impl {
       const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) throw timed_out(method, address, budget);
       Reply reply = transfer(away ? away.get() : handle, method, address, body, headers, left,
-                             budget, max_body, options.fresh_connection);
+                             budget, max_body);
       if (options.redirects == Redirects::none || !is_redirect(reply.status)) return reply;
       const auto target = reply.location();
       if (!is_web_address(target)) return reply;
@@ -305,8 +305,8 @@ struct Session::Impl {
 
   // One request and its reply, no redirect followed.
   Reply transfer(CURL* handle, const std::string& method, const std::string& url, const Body* body,
-                 const Pairs& headers, milliseconds left, milliseconds budget, std::size_t max_body,
-                 bool fresh_connection) {
+                 const Pairs& headers, milliseconds left, milliseconds budget,
+                 std::size_t max_body) {
     // No curl_easy_reset between transfers: with the file-less cookie engine it leaks its
     // setting. Every option a transfer varies is set afresh below instead.
     Reply reply;
@@ -319,8 +319,6 @@ struct Session::Impl {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    // libcurl sends a request again by itself only when it went on a reused connection.
-    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, fresh_connection ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");

@@ -57,11 +57,6 @@ struct RequestOptions {
   /// The address or the body carries a key, token or password. A credential header (see
   /// is_credential_header) or user info in the address marks a request so by itself.
   bool carries_secret = false;
-  /// The request goes on a new connection rather than a kept-alive one. A request whose kept
-  /// connection turns out dead before any reply came is sent again on a new one; a request
-  /// on a new connection never is, so one that must not arrive twice (a signed transaction)
-  /// asks for it.
-  bool fresh_connection = false;
 
   RequestOptions& with_timeout(std::chrono::milliseconds wait) {
     timeout = wait;
@@ -81,10 +76,6 @@ struct RequestOptions {
   }
   RequestOptions& with_secret() {
     carries_secret = true;
-    return *this;
-  }
-  RequestOptions& with_fresh_connection() {
-    fresh_connection = true;
     return *this;
   }
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -13,7 +12,6 @@
 #include "eth/keccak.hpp"
 #include "eth/rpc.hpp"
 #include "rig/http_stub.hpp"
-#include "rig/keep_alive_server.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 
@@ -321,59 +319,6 @@ TEST_F(StubNode, RequestsAreJsonRpcWithTheirParameters) {
   const auto counted = json::parse(stub.requests().back().body);
   EXPECT_EQ(counted.at("params"), json({account.checksum(), "pending"}));
   EXPECT_GT(counted.at("id").get<std::uint64_t>(), sent.at("id").get<std::uint64_t>());
-}
-
-// A node on kept-alive connections whose replies may be lost: the block number is 0x10,
-// a sent transaction's hash 0x11...
-class KeptNode : public ::testing::Test {
- protected:
-  [[nodiscard]] std::vector<std::string> methods() const {
-    std::vector<std::string> names;
-    for (const auto& body : node.bodies()) names.push_back(json::parse(body).at("method"));
-    return names;
-  }
-
-  test::KeepAliveServer node{[](const std::string& body) {
-    const auto request = json::parse(body);
-    const bool send = request.at("method") == "eth_sendRawTransaction";
-    return json{{"jsonrpc", "2.0"},
-                {"id", request.at("id")},
-                {"result", send ? "0x" + std::string(64, '1') : "0x10"}}
-        .dump();
-  }};
-  eth::RpcClient client{node.url(), 2s};
-};
-
-TEST_F(KeptNode, ClientsAndTheirSharesUseOneConnectionWithDistinctIds) {
-  eth::RpcClient shared = client.share();
-  EXPECT_EQ(client.block_number(), 16u);
-  EXPECT_EQ(shared.block_number(), 16u);
-  EXPECT_EQ(client.block_number(), 16u);
-  EXPECT_EQ(node.connections(), 1u);
-  std::vector<std::uint64_t> ids;
-  for (const auto& body : node.bodies()) ids.push_back(json::parse(body).at("id"));
-  EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 3}));
-}
-
-TEST_F(KeptNode, AReadWhoseReplyWasLostIsAskedAgainButATransactionIsNotSentAgain) {
-  EXPECT_EQ(client.block_number(), 16u);
-  node.drop_next_request();
-  EXPECT_EQ(client.block_number(), 16u);
-  EXPECT_EQ(methods(),
-            (std::vector<std::string>{"eth_blockNumber", "eth_blockNumber", "eth_blockNumber"}));
-
-  const auto sends = [&] {
-    const auto names = methods();
-    return std::count(names.begin(), names.end(), "eth_sendRawTransaction");
-  };
-  node.drop_next_request();
-  EXPECT_THROW((void)client.send_raw_transaction(eth::Bytes{0x02, 0xf8}), support::ConnectionError);
-  EXPECT_EQ(sends(), 1);
-  // A transaction whose reply comes is sent once as well, and the client reads on.
-  EXPECT_EQ(client.send_raw_transaction(eth::Bytes{0x02}),
-            eth::bytes32_from_hex("0x" + std::string(64, '1')));
-  EXPECT_EQ(client.block_number(), 16u);
-  EXPECT_EQ(sends(), 2);
 }
 
 TEST(RpcClient, AnUnusableNodeAddressIsAValueErrorNamingTheMethod) {

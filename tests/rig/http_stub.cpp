@@ -266,9 +266,6 @@ HttpStub::HttpStub() : impl_(std::make_unique<Impl>()) {
   server.set_tcp_nodelay(true);  // small replies go out at once, not after a delayed ACK
   // Idle kept-alive connections must not hold up the stop for long.
   server.set_keep_alive_timeout(1);
-  // As many requests on one connection as the servers a client meets allow (nginx 1000, an
-  // EVM node's HTTP server no limit), rather than httplib's 5.
-  server.set_keep_alive_max_count(1000);
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("HTTP stub could not bind a loopback port");
   impl_->thread = std::thread([&server] { server.listen_after_bind(); });

@@ -1,5 +1,4 @@
 #include "rig/http_stub.hpp"
-#include "rig/keep_alive_server.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
 
@@ -596,44 +595,6 @@ TEST(HttpClient, SessionsOnSeparateThreadsKeepTheirOwnCookies) {
   }
   for (auto& thread : threads) thread.join();
   for (const auto& marks : seen) EXPECT_EQ(marks, "+++++");
-}
-
-TEST(HttpClient, ASessionKeepsItsConnectionAndSendsAgainWhenTheKeptOneDied) {
-  test::KeepAliveServer server([](const std::string& body) { return body; });
-  Session session(5s);
-  for (const char* body : {"1", "2", "3"}) {
-    EXPECT_EQ(session.post_json(server.url(), body).body, body);
-  }
-  EXPECT_EQ(server.connections(), 1u);
-
-  // The peer reads the request and drops the kept connection: the request goes again, once,
-  // on a new connection, and its answer is the reply.
-  server.drop_next_request();
-  EXPECT_EQ(session.post_json(server.url(), "4").body, "4");
-  EXPECT_EQ(server.bodies(), (std::vector<std::string>{"1", "2", "3", "4", "4"}));
-  EXPECT_EQ(server.connections(), 2u);
-}
-
-TEST(HttpClient, ARequestOnAFreshConnectionIsNeverSentTwice) {
-  test::KeepAliveServer server([](const std::string& body) { return body; });
-  Session session(5s);
-  const auto fresh = RequestOptions().with_fresh_connection();
-  (void)session.post_json(server.url(), "read");
-  EXPECT_EQ(session.post_json(server.url(), "once", fresh).body, "once");
-  EXPECT_EQ(server.connections(), 2u);  // a kept connection was there, and not taken
-
-  server.drop_next_request();
-  const auto text = error_text<support::ConnectionError>(
-      [&] { (void)session.post_json(server.url(), "send", fresh); });
-  EXPECT_NE(text.find("POST " + server.url().substr(0, server.url().size() - 1) + " failed"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(server.bodies(), (std::vector<std::string>{"read", "once", "send"}));
-
-  // The session goes on, on the connections it kept.
-  EXPECT_EQ(session.post_json(server.url(), "after").body, "after");
-  EXPECT_EQ(session.post_json(server.url(), "again").body, "again");
-  EXPECT_EQ(server.connections(), 3u);
 }
 
 TEST(HttpClient, OneShotRequestsUseTheirOwnTimeout) {

@@ -44,27 +44,10 @@ NodeRing ring_from(const support::Settings& settings, Chain chain) {
                   archival.empty() ? std::string() : std::move(archival.front()));
 }
 
-// A thread's clients are kept for the nodes it asked (a handful); the bound only guards
-// against settings that name ever new nodes.
-constexpr std::size_t kMaxKeptClients = 32;
-
-// A handle on this thread's client of the node, which keeps its connection open between
-// requests: a connection per request costs more than the pass's reads themselves. A thread
-// of its own never waits on another's request, and fail-over to another node takes that
-// node's client. A kept connection that died is replaced by the HTTP layer (a read is asked
-// again once, a transaction never sent twice).
 eth::RpcClient client_for(const std::string& node) {
   // Blocks of proof-of-authority chains carry signatures in an extra-data field longer than
   // 32 bytes; the client reads that field at any length, so no chain needs an adjustment.
-  const auto timeout = support::settings().timeout(support::Service::rpc);
-  thread_local std::map<std::pair<std::string, std::chrono::milliseconds>, eth::RpcClient> kept;
-  auto key = std::pair(node, timeout);
-  auto found = kept.find(key);
-  if (found == kept.end()) {
-    if (kept.size() >= kMaxKeptClients) kept.clear();
-    found = kept.emplace(std::move(key), eth::RpcClient(node, timeout)).first;
-  }
-  return found->second.share();
+  return eth::RpcClient(node, support::settings().timeout(support::Service::rpc));
 }
 
 /// What ranking learned of one node, with the chain it answers for (0 when it failed).

@@ -96,8 +96,7 @@ class Blockchain {
     [[nodiscard]] std::string get_archival_node(Chain chain);
     /// The node after the fail-over step.
     std::string get_next_node(Chain chain);
-    /// A client for the chain's current node, or its archival node: a handle on the one
-    /// this thread keeps for that node, with its open connection.
+    /// A new client for the chain's current node, or its archival node.
     [[nodiscard]] eth::RpcClient get_w3(Chain chain, bool archival = false);
 
     /// A copy of the chain's list, position and flag.
@@ -118,7 +117,7 @@ class Blockchain {
   /// Forgets every chain's last paced request, as at start.
   static void reset_pacing();
 
-  /// A client for the chain's current node (as `Nodes::get_w3`).
+  /// A new client for the chain's current node.
   [[nodiscard]] static eth::RpcClient get_web3_client(Chain chain);
   /// The fail-over step, printing "Switched to {} RPC server: {}".
   static void switch_rpc_servers(Chain chain);

@@ -17,7 +17,6 @@
 #include "eth/keccak.hpp"
 #include "rig/anvil_node.hpp"
 #include "rig/http_stub.hpp"
-#include "rig/keep_alive_server.hpp"
 #include "rig/rpc_proxy.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
@@ -188,54 +187,6 @@ TEST_F(Ranking, FailOverStepsFromManyThreadsAreNeverLost) {
 }
 
 // Pacing
-
-// Kept connections
-
-// A node that gives its block number, 7, to every request.
-std::string block_seven(const std::string& body) {
-  const auto request = nlohmann::json::parse(body);
-  return nlohmann::json{{"jsonrpc", "2.0"}, {"id", request.at("id")}, {"result", "0x7"}}.dump();
-}
-
-class KeptConnections : public test::GatewayTest {};
-
-TEST_F(KeptConnections, EachThreadKeepsOneConnectionPerNodeThroughFailOver) {
-  test::KeepAliveServer first(block_seven), second(block_seven);
-  use_nodes({first.url(), second.url()});
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Blockchain::get_current_block(Chain::QelChain), 7u);
-  EXPECT_EQ(first.connections(), 1u);
-
-  // Another thread has a connection of its own: its requests never wait behind this one's.
-  std::thread([] { (void)Blockchain::get_current_block(Chain::QelChain); }).join();
-  EXPECT_EQ(first.connections(), 2u);
-
-  // Fail-over asks the other node, and coming back finds this thread's kept connection.
-  Blockchain::switch_rpc_servers(Chain::QelChain);  // before a ranking, only arms the step
-  Blockchain::switch_rpc_servers(Chain::QelChain);
-  ASSERT_EQ(Blockchain::nodes().get_node(Chain::QelChain), second.url());
-  EXPECT_EQ(Blockchain::get_current_block(Chain::QelChain), 7u);
-  Blockchain::switch_rpc_servers(Chain::QelChain);
-  ASSERT_EQ(Blockchain::nodes().get_node(Chain::QelChain), first.url());
-  EXPECT_EQ(Blockchain::get_current_block(Chain::QelChain), 7u);
-  EXPECT_EQ(first.connections(), 2u);
-  EXPECT_EQ(second.connections(), 1u);
-
-  // A kept connection that the node dropped while it read a request: asked once again.
-  first.drop_next_request();
-  EXPECT_EQ(Blockchain::get_current_block(Chain::QelChain), 7u);
-  EXPECT_EQ(first.bodies().size(), 7u);  // 3, the other thread's, 1, and the dropped one twice
-  EXPECT_EQ(first.connections(), 3u);
-}
-
-TEST_F(KeptConnections, ANewRpcTimeOutTakesANewClient) {
-  test::KeepAliveServer node(block_seven);
-  use_nodes({node.url()}, 5.0);
-  (void)Blockchain::get_current_block(Chain::QelChain);
-  use_nodes({node.url()}, 6.0);
-  EXPECT_EQ(Blockchain::get_web3_client(Chain::QelChain).timeout(), 6s);
-  (void)Blockchain::get_current_block(Chain::QelChain);
-  EXPECT_EQ(node.connections(), 2u);
-}
 
 class Pacing : public test::GatewayTest {};
 
