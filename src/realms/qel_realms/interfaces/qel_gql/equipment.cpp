@@ -26,7 +26,6 @@ using QelTypes::StatEnum;
 using QelTypes::WeaponBonus;
 
 constexpr std::chrono::seconds kItemTimeout{10};
-constexpr std::chrono::seconds kNamesWait{1};
 // Display ids from here on are the game's placeholders, which the catalog need not name.
 constexpr std::int64_t kFirstPlaceholderDisplayId = 50'000;
 constexpr int kEvasionSign = 32'768;
@@ -330,29 +329,11 @@ std::optional<std::vector<Record>> _EquipmentQuery<Reader, Record>::get_by_users
            gql::fields_text(Reader::_default_fields(), extra_fields) + "}";
   });
   if (!text) return std::nullopt;
-  const auto names_where = gql::checked([] { return gql::endpoint(std::nullopt); });
-  const auto where = gql::checked([&] { return gql::endpoint(timeout); });
-  if (!names_where || !where) return std::nullopt;
-
-  const gql::NamesLookup names_lookup(*names_where, user_addresses);
-  auto data = gql::post_query(*where, *text);
-  if (!data) return std::nullopt;
-  const auto names = names_lookup.wait_for(kNamesWait);
+  const auto items = gql::get_owned_items(*text, user_addresses, timeout);
+  if (!items) return std::nullopt;
   std::vector<Record> records;
-  for (std::size_t i = 0; i < user_addresses.size(); ++i) {
-    const auto list = data->find("a" + std::to_string(i));
-    if (list == data->end() || !list->is_array()) continue;
-    const std::string& address = user_addresses[i];
-    ordered_json name = nullptr;
-    if (names) {
-      if (const auto known = names->find(address); known != names->end()) name = known->second;
-    }
-    for (ordered_json& item : *list) {
-      if (!item.is_object()) continue;
-      item["owner"] = ordered_json{{"id", address}, {"name", name}};
-      records.push_back(Reader::_clean(item));
-    }
-  }
+  records.reserve(items->size());
+  for (const ordered_json& item : *items) records.push_back(Reader::_clean(item));
   return records;
 }
 

@@ -80,4 +80,34 @@ std::optional<Names> NamesLookup::wait_for(std::chrono::milliseconds limit) cons
   return state_->names;
 }
 
+std::optional<std::vector<nlohmann::ordered_json>> get_owned_items(
+    const std::string& query_text, const std::vector<std::string>& user_addresses,
+    std::optional<std::chrono::milliseconds> timeout) {
+  constexpr std::chrono::seconds names_wait{1};
+  const auto names_where = checked([] { return endpoint(std::nullopt); });
+  const auto where = checked([&] { return endpoint(timeout); });
+  if (!names_where || !where) return std::nullopt;
+
+  const NamesLookup names_lookup(*names_where, user_addresses);
+  auto data = post_query(*where, query_text);
+  if (!data) return std::nullopt;
+  const auto names = names_lookup.wait_for(names_wait);
+  std::vector<nlohmann::ordered_json> items;
+  for (std::size_t i = 0; i < user_addresses.size(); ++i) {
+    const auto list = data->find("a" + std::to_string(i));
+    if (list == data->end() || !list->is_array()) continue;
+    const std::string& address = user_addresses[i];
+    nlohmann::ordered_json name = nullptr;
+    if (names) {
+      if (const auto known = names->find(address); known != names->end()) name = known->second;
+    }
+    for (nlohmann::ordered_json& item : *list) {
+      if (!item.is_object()) continue;
+      item["owner"] = nlohmann::ordered_json{{"id", address}, {"name", name}};
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
 }  // namespace qel::gql

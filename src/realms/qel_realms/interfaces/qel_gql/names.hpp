@@ -33,4 +33,12 @@ class NamesLookup {
   std::shared_ptr<State> state_;
 };
 
+/// Posts an owners' query whose lists are aliased "a0", "a1", ... (one per address, in order)
+/// while the owners' profile names are read alongside (waited for at most a second). Every
+/// listed object comes back with its "owner" ({"id", "name"}, the name null when unknown),
+/// owner by owner. None when the query or its endpoint fails.
+[[nodiscard]] std::optional<std::vector<nlohmann::ordered_json>> get_owned_items(
+    const std::string& query_text, const std::vector<std::string>& user_addresses,
+    std::optional<std::chrono::milliseconds> timeout);
+
 }  // namespace qel::gql

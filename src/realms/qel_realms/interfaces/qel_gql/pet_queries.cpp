@@ -18,7 +18,6 @@ using Pets = GraphQlInterface::Pets;
 using QelTypes::RarityEnum;
 
 // As for heroes: the owners' query gives its names one second once it has its pets.
-constexpr std::chrono::seconds kNamesWait{1};
 
 std::string owners_query_text(const std::vector<std::string>& user_addresses,
                               std::optional<Chain> chain) {
@@ -54,30 +53,11 @@ std::optional<std::vector<QelPetInfo>> Pets::get_by_users(
   if (user_addresses.empty()) return std::vector<QelPetInfo>{};
   const auto text = gql::checked([&] { return owners_query_text(user_addresses, chain); });
   if (!text) return std::nullopt;
-  const auto names_where = gql::checked([] { return gql::endpoint(std::nullopt); });
-  const auto where = gql::checked([&] { return gql::endpoint(timeout); });
-  if (!names_where || !where) return std::nullopt;
-
-  const gql::NamesLookup names_lookup(*names_where, user_addresses);
-  auto data = gql::post_query(*where, *text);
-  if (!data) return std::nullopt;
-  const auto names = names_lookup.wait_for(kNamesWait);
+  auto items = gql::get_owned_items(*text, user_addresses, timeout);
+  if (!items) return std::nullopt;
   std::vector<QelPetInfo> pets;
-  for (std::size_t i = 0; i < user_addresses.size(); ++i) {
-    const auto list = data->find("a" + std::to_string(i));
-    if (list == data->end() || !list->is_array()) continue;
-    const std::string& address = user_addresses[i];
-    ordered_json name = nullptr;
-    if (names) {
-      const auto found = names->find(address);
-      if (found != names->end()) name = found->second;
-    }
-    for (ordered_json& pet : *list) {
-      if (!pet.is_object()) continue;
-      pet["owner"] = ordered_json{{"id", address}, {"name", name}};
-      pets.push_back(pet_record(pet));
-    }
-  }
+  pets.reserve(items->size());
+  for (ordered_json& pet : *items) pets.push_back(pet_record(pet));
   return pets;
 }
 
