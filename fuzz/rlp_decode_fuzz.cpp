@@ -2,9 +2,9 @@
 // nothing may crash, and an accepted input must be the canonical encoding of what it
 // decodes to. Every string item is also read as an integer, which may refuse it too.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
 #include "eth/rlp.hpp"

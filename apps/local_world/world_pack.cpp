@@ -12,6 +12,7 @@
 #include "qel_realms/cv.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/sd.hpp"
+#include "rig/paths.hpp"
 
 namespace world {
 namespace {
@@ -67,7 +68,7 @@ const SitePlan& plan(Site site) {
   return site == Site::CV ? cv : sd;
 }
 
-std::filesystem::path shipped_data_dir() { return std::filesystem::path(PELK_SOURCE_DIR) / "data"; }
+std::filesystem::path shipped_data_dir() { return test::source_dir() / "data"; }
 
 std::string token_address(Site site, qel::Token token) {
   if (const Json* shipped = shipped_entry(site, "tokens", token.name())) {

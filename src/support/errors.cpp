@@ -1,7 +1,7 @@
 #include "support/errors.hpp"
 
-#include <boost/stacktrace.hpp>
 #include <fmt/format.h>
+#include <boost/stacktrace.hpp>
 #include <nlohmann/json.hpp>
 
 #include <new>
@@ -16,7 +16,8 @@ struct CapturedTrace {
 Error::Error(const std::string& message)
     : std::runtime_error(message),
       // Skip our own constructor; symbols are resolved only when the text is asked for.
-      trace_(std::make_shared<const CapturedTrace>(CapturedTrace{boost::stacktrace::stacktrace(1, 64)})) {}
+      trace_(std::make_shared<const CapturedTrace>(
+          CapturedTrace{boost::stacktrace::stacktrace(1, 64)})) {}
 
 std::string Error::frames() const {
   std::string text;

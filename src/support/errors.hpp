@@ -23,13 +23,11 @@ class Error : public std::runtime_error {
   std::shared_ptr<const CapturedTrace> trace_;
 };
 
-#define SUPPORT_ERROR_KIND(Name, Base)                                 \
-  class Name : public Base {                                           \
-   public:                                                             \
-    using Base::Base;                                                  \
-    [[nodiscard]] std::string_view kind() const noexcept override {    \
-      return #Name;                                                    \
-    }                                                                  \
+#define SUPPORT_ERROR_KIND(Name, Base)                                              \
+  class Name : public Base {                                                        \
+   public:                                                                          \
+    using Base::Base;                                                               \
+    [[nodiscard]] std::string_view kind() const noexcept override { return #Name; } \
   }
 
 /// A value that cannot be used: bad text, a look-up miss, a revert, a node's error reply.

@@ -8,8 +8,8 @@
 #include "eth/abi/encode.hpp"
 #include "eth/abi/function.hpp"
 #include "eth/bytes.hpp"
-#include "support/errors.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include "eth/abi/encode.hpp"
 #include "eth/abi/value_json.hpp"
 #include "eth/bytes.hpp"
+#include "rig/paths.hpp"
 
 namespace {
 
 // Random types and values of every family, encoded by ethers' AbiCoder
 // (tests/eth/data/abi_ethers_vectors.js made the file).
 nlohmann::ordered_json ethers_vectors() {
-  std::ifstream file(PELK_SOURCE_DIR "/tests/eth/data/abi_ethers_vectors.json");
+  std::ifstream file(test::source_dir() / "tests/eth/data/abi_ethers_vectors.json");
   std::stringstream text;
   text << file.rdbuf();
   return nlohmann::ordered_json::parse(text.str());

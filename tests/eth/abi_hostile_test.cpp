@@ -9,8 +9,8 @@
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
-#include "support/errors.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 namespace {
 

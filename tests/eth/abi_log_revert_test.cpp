@@ -12,8 +12,8 @@
 #include "eth/abi/value_json.hpp"
 #include "eth/bytes.hpp"
 #include "eth/keccak.hpp"
-#include "support/errors.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 namespace {
 

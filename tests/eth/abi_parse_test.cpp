@@ -8,8 +8,8 @@
 #include "eth/abi/interface.hpp"
 #include "eth/abi/type.hpp"
 #include "eth/bytes.hpp"
-#include "support/errors.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "eth/abi/log.hpp"
 #include "eth/transaction.hpp"
 #include "rig/anvil_node.hpp"
+#include "rig/thrown_message.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
-#include "rig/thrown_message.hpp"
 
 namespace {
 

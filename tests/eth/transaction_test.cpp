@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 
 #include "eth/keccak.hpp"
 #include "eth/rlp.hpp"
+#include "rig/paths.hpp"
 #include "support/errors.hpp"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(Transaction, Type2MatchesEthersVector) {
 class EthersDifferential : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path tools = PELK_TOOLS_DIR;
+    const std::filesystem::path& tools = test::tools_dir();
     if (!std::filesystem::exists(tools / "node_modules" / "ethers") ||
         std::system("node --version >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "node or the ethers test tool is not installed";
@@ -115,9 +116,9 @@ class EthersDifferential : public ::testing::Test {
     const auto input = std::filesystem::path(::testing::TempDir()) /
                        ("ethers_transactions_" + std::to_string(::getpid()) + ".json");
     std::ofstream(input) << cases.dump();
-    const std::string command = std::string("node '") + PELK_SOURCE_DIR +
-                                "/tests/eth/sign_with_ethers.js' '" + PELK_TOOLS_DIR + "' '" +
-                                input.string() + "'";
+    const std::string command = std::string("node '") + test::source_dir().string() +
+                                "/tests/eth/sign_with_ethers.js' '" + test::tools_dir().string() +
+                                "' '" + input.string() + "'";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return nullptr;

@@ -1,4 +1,5 @@
 #include "rig/anvil_node.hpp"
+#include "rig/paths.hpp"
 
 #include <httplib.h>
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 
-std::string anvil_binary() { return std::string(PELK_TOOLS_DIR) + "/node_modules/.bin/anvil"; }
+std::string anvil_binary() { return (tools_dir() / "node_modules/.bin/anvil").string(); }
 
 // Reads anvil's standard output until it names the port it listens on.
 std::uint16_t wait_for_listening_line(int fd) {
@@ -175,7 +176,7 @@ const std::vector<DevAccount>& AnvilNode::dev_accounts() {
 
 ContractArtifact contract_artifact(std::string_view file, std::string_view name) {
   const std::string base =
-      std::string(PELK_CONTRACTS_DIR) + "/" + std::string(file) + "_sol_" + std::string(name);
+      contracts_dir().string() + "/" + std::string(file) + "_sol_" + std::string(name);
   auto slurp = [](const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("missing compiled contract " + path);

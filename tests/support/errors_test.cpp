@@ -14,7 +14,7 @@ TEST(Errors, ValueErrorKindsAreRecognised) {
       {[] { throw support::ValueError("bad"); }, true},
       {[] { throw support::ContractLogicError("execution reverted"); }, true},
       {[] { throw support::KeyError("missing"); }, true},
-      {[] { (void)std::stoi("abc"); }, true},                           // text that is no number
+      {[] { (void)std::stoi("abc"); }, true},                            // text that is no number
       {[] { auto parsed = nlohmann::json::parse("{not json"); }, true},  // text that is no JSON
       {[] { throw support::RuntimeError("Failed to ensure"); }, false},
       {[] { throw support::HttpError(429, "Too Many Requests"); }, false},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "rig/paths.hpp"
 #include "support/json.hpp"
 
 #include <cerrno>
@@ -139,8 +140,8 @@ TEST(Settings, DefaultsApplyOnlyWhenNotSet) {
 TEST(Settings, TimeoutsHaveDefaultsAndBounds) {
   const Settings empty = Settings::from_text("{}");
   const std::vector<std::tuple<Service, std::chrono::milliseconds>> defaults = {
-      {Service::rpc, 30s},     {Service::web_service, 30s}, {Service::game_api, 30s},
-      {Service::webhook, 15s}, {Service::balance, 30s},     {Service::dex_price, 10s},
+      {Service::rpc, 30s},          {Service::web_service, 30s}, {Service::game_api, 30s},
+      {Service::webhook, 15s},      {Service::balance, 30s},     {Service::dex_price, 10s},
       {Service::hero_history, 30s},
   };
   for (const auto& [service, expected] : defaults) {
@@ -293,7 +294,7 @@ TEST_F(SettingsFile, ProcessSettingsComeFromTheFileUnlessOverridden) {
 }
 
 TEST(SettingsExample, HoldsEverySettingWithPlaceholdersOnly) {
-  const Settings example = Settings::from_file(PELK_SOURCE_DIR "/settings.example.json");
+  const Settings example = Settings::from_file(test::source_dir() / "settings.example.json");
   std::vector<std::tuple<std::string, std::string>> addresses;
   for (const std::string key :
        {"service.base_url", "service.local_url", "game_api.endpoint", "game_api.art_host",
@@ -322,9 +323,9 @@ TEST(SettingsExample, HoldsEverySettingWithPlaceholdersOnly) {
   EXPECT_FALSE(example.has("balance_services.bitquery.api_key"));
   EXPECT_EQ(example.text("data_dir"), "data");
   const Settings defaults = Settings::from_text("{}");
-  for (const auto service : {Service::rpc, Service::web_service, Service::game_api,
-                             Service::webhook, Service::balance, Service::dex_price,
-                             Service::hero_history}) {
+  for (const auto service :
+       {Service::rpc, Service::web_service, Service::game_api, Service::webhook, Service::balance,
+        Service::dex_price, Service::hero_history}) {
     EXPECT_EQ(example.timeout(service), defaults.timeout(service));
   }
 }

@@ -409,7 +409,6 @@ struct std::hash<qel::Token> {
   [[nodiscard]] std::size_t operator()(qel::Token token) const noexcept { return token.index(); }
 };
 
-
 /// Text forms as printed in logs: "TokenCategory.Currency", "Earn", "Token.Jewel" and the
 /// descriptions' own texts.
 template <>

@@ -140,9 +140,11 @@ class Realms {
   [[nodiscard]] static std::optional<std::vector<QelPetInfo>> get_summarized_pets_by_user(
       const std::string& user_address, std::optional<Chain> chain = std::nullopt);
   /// The pet sale search; empty on failure.
-  [[nodiscard]] static std::vector<QelPetInfo> get_pets_from_filter(
-      int limit, double usd_per_jewel, double usd_per_crystal, double usd_per_jade,
-      std::uint64_t rarity_mask, std::uint64_t profession_mask);
+  [[nodiscard]] static std::vector<QelPetInfo> get_pets_from_filter(int limit, double usd_per_jewel,
+                                                                    double usd_per_crystal,
+                                                                    double usd_per_jade,
+                                                                    std::uint64_t rarity_mask,
+                                                                    std::uint64_t profession_mask);
 
   // Equipment for the web service's hero pages.
 

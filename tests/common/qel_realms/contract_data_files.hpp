@@ -10,14 +10,13 @@
 
 #include <unistd.h>
 
+#include "rig/paths.hpp"
 #include "support/settings.hpp"
 
 namespace qel::test {
 
 /// The repository's own data folder.
-inline std::filesystem::path shipped_data_dir() {
-  return std::filesystem::path(PELK_SOURCE_DIR) / "data";
-}
+inline std::filesystem::path shipped_data_dir() { return test::source_dir() / "data"; }
 
 /// A fresh data folder under the test temp folder (one per process, as tests run in parallel), made
 /// the "data_dir" setting while alive; `settings` gives the other settings of the test.

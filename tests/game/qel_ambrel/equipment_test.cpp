@@ -2,9 +2,10 @@
 #include "qel_ambrel/equipment_statistics.hpp"
 
 #include "game/qel_ambrel/game_data_files.hpp"
+#include "rig/paths.hpp"
+#include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 #include "support/settings.hpp"
-#include "rig/thrown_message.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,9 +23,7 @@ using nlohmann::ordered_json;
 using test_rig::thrown_message;
 
 /// The repository's own data folder, which carries the whole equipment catalog.
-std::filesystem::path repository_data_dir() {
-  return std::filesystem::path(PELK_SOURCE_DIR) / "data";
-}
+std::filesystem::path repository_data_dir() { return test::source_dir() / "data"; }
 
 QelArmorInfo armor(std::int64_t id, int type, std::int64_t display_id,
                    std::optional<std::string> name = std::nullopt,

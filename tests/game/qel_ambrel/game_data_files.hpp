@@ -2,6 +2,7 @@
 /// Test helpers for the game data files: the fixture pack, scratch packs, caught warnings.
 
 #include "qel_ambrel/game_info/data_files.hpp"
+#include "rig/paths.hpp"
 #include "support/log.hpp"
 #include "support/settings.hpp"
 
@@ -20,7 +21,7 @@ namespace qel::test {
 
 /// The small data pack under tests/game/qel_ambrel/fixtures/data.
 inline std::filesystem::path fixture_data_dir() {
-  return std::filesystem::path(PELK_SOURCE_DIR) / "tests/game/qel_ambrel/fixtures/data";
+  return test::source_dir() / "tests/game/qel_ambrel/fixtures/data";
 }
 
 /// Points the "data_dir" setting at a data directory for one test and catches the log.

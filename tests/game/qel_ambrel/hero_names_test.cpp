@@ -3,6 +3,7 @@
 #include "game/qel_ambrel/game_data_files.hpp"
 #include "qel_ambrel/game_data.hpp"
 #include "qel_ambrel/game_info/graveyard.hpp"
+#include "rig/paths.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST(Graveyard, BadFilesNameFileAndLine) {
 }
 
 TEST(GameData, TheRepositoryPackLoads) {
-  const GameDataScope scope(std::filesystem::path(PELK_SOURCE_DIR) / "data");
+  const GameDataScope scope(test::source_dir() / "data");
   EXPECT_EQ(QelGame::get_hero_name(0, 0, true),
             std::make_pair(std::string("Dernere"), std::string("Ironsteam")));
   EXPECT_EQ(QelGame::get_female_first_name(0), "Alexandria");

@@ -4,6 +4,7 @@
 #include "qel_ambrel/game_data.hpp"
 #include "qel_ambrel/game_info/egg_data.hpp"
 #include "qel_market/tokens.hpp"
+#include "rig/paths.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,7 @@ TEST(PetAppearance, BadTablesNameFileAndLine) {
 }
 
 TEST(PetAppearance, TheRepositoryTablesLoad) {
-  const GameDataScope scope(std::filesystem::path(PELK_SOURCE_DIR) / "data");
+  const GameDataScope scope(test::source_dir() / "data");
   EXPECT_EQ(game_info::get_blue_egg_data(142)["displayName"], "Riverhold Drake");
   EXPECT_EQ(game_info::get_green_egg_data(0)["variant"], "White");
   EXPECT_EQ(game_info::get_grey_get_data(139)["path"], "Ultraodd/PetCrystal_Idle.png");

@@ -2,8 +2,9 @@
 #include "qel_heroes/combat_gear.hpp"
 
 #include "game/qel_ambrel/game_data_files.hpp"
-#include "support/errors.hpp"
+#include "rig/paths.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -148,7 +149,7 @@ TEST(DefaultGear, RecordsCarryTheirFigures) {
 }
 
 TEST(GearSets, ListsAndChoicePairs) {
-  const test::GameDataScope scope(std::filesystem::path(PELK_SOURCE_DIR) / "data");
+  const test::GameDataScope scope(test::source_dir() / "data");
   EXPECT_EQ(GearSets::get_all_weapons().size(), 19U);
   EXPECT_EQ(GearSets::get_all_armor().size(), 6U);
   EXPECT_EQ(GearSets::get_all_offhands().size(), 4U);

@@ -1,8 +1,8 @@
 #include "game/qel_ambrel/gene_encoder.hpp"
 #include "qel_ambrel/game_data.hpp"
 #include "qel_heroes/heroes.hpp"
-#include "support/errors.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -13,8 +13,8 @@
 #include "common/qel_realms/contract_data_files.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/sd.hpp"
-#include "support/errors.hpp"
 #include "rig/thrown_message.hpp"
+#include "support/errors.hpp"
 
 namespace {
 

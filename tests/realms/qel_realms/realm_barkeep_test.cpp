@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
-#include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/hero_agent.hpp"
 #include "qel_realms/realm_hero_agent.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
+#include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

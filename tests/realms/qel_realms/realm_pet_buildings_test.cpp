@@ -6,8 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
-#include "realms/qel_realms/interfaces/pet_buildings_fixture.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm.hpp"
 #include "qel_realms/realm_item_consumer.hpp"
@@ -15,6 +13,8 @@
 #include "qel_realms/realm_pets.hpp"
 #include "qel_realms/realm_power_ups.hpp"
 #include "qel_realms/realm_summoner.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
+#include "realms/qel_realms/interfaces/pet_buildings_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

@@ -1,5 +1,5 @@
-#include "qel_market/tokens.hpp"
 #include "qel_realms/interfaces/chain.hpp"
+#include "qel_market/tokens.hpp"
 
 #include <array>
 

@@ -23,10 +23,10 @@
 #include "qel_ambrel/server_session.hpp"
 #include "qel_realms/interfaces/event_reader.hpp"
 #include "rig/anvil_node.hpp"
-#include "support/errors.hpp"
 #include "rig/http_stub.hpp"
-#include "support/log.hpp"
 #include "rig/rpc_proxy.hpp"
+#include "support/errors.hpp"
+#include "support/log.hpp"
 
 namespace {
 

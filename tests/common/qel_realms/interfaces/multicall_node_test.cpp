@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "eth/abi/value.hpp"
 #include "common/qel_realms/interfaces/gateway_fixture.hpp"
+#include "eth/abi/value.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "rig/anvil_node.hpp"
-#include "support/errors.hpp"
 #include "rig/rpc_proxy.hpp"
+#include "support/errors.hpp"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "common/qel_realms/contract_data_files.hpp"
+#include "common/qel_realms/interfaces/gateway_fixture.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
-#include "common/qel_realms/interfaces/gateway_fixture.hpp"
 #include "qel_market/tokens.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "rig/anvil_node.hpp"
-#include "support/log.hpp"
 #include "rig/rpc_proxy.hpp"
+#include "support/log.hpp"
 
 namespace test {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
 #include "qel_realms/interfaces/hero_agent.hpp"
+#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 
 namespace {
 

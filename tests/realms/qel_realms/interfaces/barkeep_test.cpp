@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
+#include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
 

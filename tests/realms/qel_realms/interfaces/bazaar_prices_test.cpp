@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "qel_realms/interfaces/bazaar.hpp"
+#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/realm.hpp"
 #include "qel_realms/sd.hpp"
-#include "common/qel_realms/interfaces/token_fixture.hpp"
 
 namespace test {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "qel_realms/realm_duels.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

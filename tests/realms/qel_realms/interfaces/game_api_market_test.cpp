@@ -1,6 +1,6 @@
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "qel_realms/interfaces/qel_gql/auctions.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
+#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "support/clock.hpp"
 
 #include <gtest/gtest.h>

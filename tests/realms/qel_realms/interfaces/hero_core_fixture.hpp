@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "game/qel_ambrel/game_data_files.hpp"
-#include "game/qel_ambrel/gene_encoder.hpp"
+#include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
+#include "game/qel_ambrel/game_data_files.hpp"
+#include "game/qel_ambrel/gene_encoder.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
-#include "common/qel_realms/interfaces/token_fixture.hpp"
 
 namespace test {
 

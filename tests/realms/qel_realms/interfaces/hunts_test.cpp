@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "eth/uint256.hpp"
 #include "qel_realms/realm_hunts.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "support/errors.hpp"
 
 namespace {

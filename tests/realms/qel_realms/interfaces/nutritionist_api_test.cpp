@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "qel_realms/realm_nutritionist.hpp"
+#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 
 namespace {
 

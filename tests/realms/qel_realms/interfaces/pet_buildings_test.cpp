@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "realms/qel_realms/interfaces/pet_buildings_fixture.hpp"
 #include "qel_realms/interfaces/nutritionist.hpp"
 #include "qel_realms/interfaces/pet.hpp"
 #include "qel_realms/interfaces/power_ups.hpp"
 #include "qel_realms/interfaces/summoner.hpp"
+#include "realms/qel_realms/interfaces/pet_buildings_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

@@ -1,8 +1,8 @@
 #include "qel_realms/interfaces/qel_graphql.hpp"
 
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "qel_realms/interfaces/qel_gql/auctions.hpp"
 #include "qel_realms/interfaces/quest.hpp"
+#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "qel_realms/interfaces/raffle_master.hpp"
@@ -17,6 +16,7 @@
 #include "qel_realms/realm_raffle_master.hpp"
 #include "qel_realms/realm_stone_carver.hpp"
 #include "qel_realms/realm_wholesale_raffles.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

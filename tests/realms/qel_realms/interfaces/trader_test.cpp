@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "realms/qel_realms/interfaces/trading_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
-#include "realms/qel_realms/interfaces/trading_fixture.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "eth/uint256.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
-#include "common/qel_realms/interfaces/token_fixture.hpp"
 
 namespace {
 

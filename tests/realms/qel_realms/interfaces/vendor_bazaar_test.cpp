@@ -10,15 +10,15 @@
 
 #include <fmt/format.h>
 
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "qel_realms/interfaces/bazaar.hpp"
 #include "qel_realms/interfaces/vendor.hpp"
 #include "qel_realms/realm_bazaar.hpp"
 #include "qel_realms/realm_trader.hpp"
 #include "qel_realms/realm_vendor.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
+#include "realms/qel_realms/interfaces/trading_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
-#include "realms/qel_realms/interfaces/trading_fixture.hpp"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "qel_realms/interfaces/event_watcher.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm_wanderer.hpp"
+#include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
-#include "realms/qel_realms/interfaces/building_fixture.hpp"
 
 namespace {
 
