@@ -68,7 +68,7 @@ const SitePlan& plan(Site site) {
   return site == Site::CV ? cv : sd;
 }
 
-std::filesystem::path shipped_data_dir() { return test::source_dir() / "data"; }
+std::filesystem::path shipped_data_dir() { return ::test::source_dir() / "data"; }
 
 std::string token_address(Site site, qel::Token token) {
   if (const Json* shipped = shipped_entry(site, "tokens", token.name())) {

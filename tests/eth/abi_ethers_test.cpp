@@ -15,7 +15,7 @@ namespace {
 // Random types and values of every family, encoded by ethers' AbiCoder
 // (tests/eth/data/abi_ethers_vectors.js made the file).
 nlohmann::ordered_json ethers_vectors() {
-  std::ifstream file(test::source_dir() / "tests/eth/data/abi_ethers_vectors.json");
+  std::ifstream file(::test::source_dir() / "tests/eth/data/abi_ethers_vectors.json");
   std::stringstream text;
   text << file.rdbuf();
   return nlohmann::ordered_json::parse(text.str());

@@ -104,7 +104,7 @@ TEST(Transaction, Type2MatchesEthersVector) {
 class EthersDifferential : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::filesystem::path& tools = test::tools_dir();
+    const std::filesystem::path& tools = ::test::tools_dir();
     if (!std::filesystem::exists(tools / "node_modules" / "ethers") ||
         std::system("node --version >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "node or the ethers test tool is not installed";
@@ -116,8 +116,8 @@ class EthersDifferential : public ::testing::Test {
     const auto input = std::filesystem::path(::testing::TempDir()) /
                        ("ethers_transactions_" + std::to_string(::getpid()) + ".json");
     std::ofstream(input) << cases.dump();
-    const std::string command = std::string("node '") + test::source_dir().string() +
-                                "/tests/eth/sign_with_ethers.js' '" + test::tools_dir().string() +
+    const std::string command = std::string("node '") + ::test::source_dir().string() +
+                                "/tests/eth/sign_with_ethers.js' '" + ::test::tools_dir().string() +
                                 "' '" + input.string() + "'";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

@@ -294,7 +294,7 @@ TEST_F(SettingsFile, ProcessSettingsComeFromTheFileUnlessOverridden) {
 }
 
 TEST(SettingsExample, HoldsEverySettingWithPlaceholdersOnly) {
-  const Settings example = Settings::from_file(test::source_dir() / "settings.example.json");
+  const Settings example = Settings::from_file(::test::source_dir() / "settings.example.json");
   std::vector<std::tuple<std::string, std::string>> addresses;
   for (const std::string key :
        {"service.base_url", "service.local_url", "game_api.endpoint", "game_api.art_host",

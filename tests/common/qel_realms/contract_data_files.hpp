@@ -16,7 +16,7 @@
 namespace qel::test {
 
 /// The repository's own data folder.
-inline std::filesystem::path shipped_data_dir() { return test::source_dir() / "data"; }
+inline std::filesystem::path shipped_data_dir() { return ::test::source_dir() / "data"; }
 
 /// A fresh data folder under the test temp folder (one per process, as tests run in parallel), made
 /// the "data_dir" setting while alive; `settings` gives the other settings of the test.

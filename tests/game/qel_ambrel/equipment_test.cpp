@@ -23,7 +23,7 @@ using nlohmann::ordered_json;
 using test_rig::thrown_message;
 
 /// The repository's own data folder, which carries the whole equipment catalog.
-std::filesystem::path repository_data_dir() { return test::source_dir() / "data"; }
+std::filesystem::path repository_data_dir() { return ::test::source_dir() / "data"; }
 
 QelArmorInfo armor(std::int64_t id, int type, std::int64_t display_id,
                    std::optional<std::string> name = std::nullopt,
@@ -59,7 +59,7 @@ TEST(EquipmentTypes, CodesTurnIntoMembersOrFail) {
 }
 
 TEST(EquipmentCatalog, LooksUpEntriesByTypeAndDisplayId) {
-  const test::GameDataScope scope(repository_data_dir());
+  const qel::test::GameDataScope scope(repository_data_dir());
   const ordered_json longbow = QelWeaponInfo::get(3, 5);
   EXPECT_EQ(longbow.at("name"), "Gore Longbow");
   EXPECT_FALSE(longbow.at("description").get<std::string>().empty());
@@ -86,7 +86,7 @@ TEST(EquipmentCatalog, LooksUpEntriesByTypeAndDisplayId) {
 }
 
 TEST(EquipmentCatalog, ReverseFindsTheFirstEntryOfAName) {
-  const test::GameDataScope scope(repository_data_dir());
+  const qel::test::GameDataScope scope(repository_data_dir());
   using Found = std::optional<std::pair<std::int64_t, std::int64_t>>;
   const std::vector<std::tuple<std::function<Found(std::string_view)>, std::string, Found>> cases{
       {&QelArmorInfo::reverse, "None", std::pair{1, 50006}},  // first of four "None" entries
@@ -116,7 +116,7 @@ TEST(EquipmentCatalog, LoaderRefusesBrokenFiles) {
       {header + "weapon\t3\t1\tA\t B\n", ":2: description empty or padded with blanks"},
       {header + "weapon\t3\t1\tA\tB\nweapon\t3\t1\tC\tD\n", ":3: weapon 3 1 listed twice"},
   };
-  const test::ScratchDataDir dir("equipment_catalog");
+  const qel::test::ScratchDataDir dir("equipment_catalog");
   for (const auto& [content, expected] : cases) {
     dir.write("equipmentInfo.tsv", content);
     const std::string message = thrown_message([&] { (void)EquipmentInfo::load(dir.game_dir()); });
@@ -125,7 +125,7 @@ TEST(EquipmentCatalog, LoaderRefusesBrokenFiles) {
 }
 
 TEST(EquipmentItem, NameFallsBackToTheCatalogByItemId) {
-  const test::GameDataScope scope(repository_data_dir());
+  const qel::test::GameDataScope scope(repository_data_dir());
   // The catalog is keyed by the item id here, not the display id.
   EXPECT_EQ(armor(1, 1, 7).name(), "Feather Duster");
   EXPECT_FALSE(armor(1, 1, 7).desc().empty());
@@ -136,8 +136,8 @@ TEST(EquipmentItem, NameFallsBackToTheCatalogByItemId) {
 }
 
 TEST(EquipmentItem, NameIsEmptyWhenTheCatalogCannotBeRead) {
-  const test::ScratchDataDir dir("equipment_missing");
-  const test::GameDataScope scope(dir.root());
+  const qel::test::ScratchDataDir dir("equipment_missing");
+  const qel::test::GameDataScope scope(dir.root());
   EXPECT_EQ(armor(1, 1, 1).name(), "");
   EXPECT_EQ(thrown_message<support::IoError>([] { (void)QelArmorInfo::get(1, 1); }),
             "Cannot read game data file " + (dir.game_dir() / "equipmentInfo.tsv").string());

@@ -21,7 +21,7 @@ namespace qel::test {
 
 /// The small data pack under tests/game/qel_ambrel/fixtures/data.
 inline std::filesystem::path fixture_data_dir() {
-  return test::source_dir() / "tests/game/qel_ambrel/fixtures/data";
+  return ::test::source_dir() / "tests/game/qel_ambrel/fixtures/data";
 }
 
 /// Points the "data_dir" setting at a data directory for one test and catches the log.

@@ -152,7 +152,7 @@ TEST(Graveyard, BadFilesNameFileAndLine) {
 }
 
 TEST(GameData, TheRepositoryPackLoads) {
-  const GameDataScope scope(test::source_dir() / "data");
+  const GameDataScope scope(::test::source_dir() / "data");
   EXPECT_EQ(QelGame::get_hero_name(0, 0, true),
             std::make_pair(std::string("Dernere"), std::string("Ironsteam")));
   EXPECT_EQ(QelGame::get_female_first_name(0), "Alexandria");

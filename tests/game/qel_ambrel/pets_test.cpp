@@ -219,7 +219,7 @@ TEST(PetAppearance, BadTablesNameFileAndLine) {
 }
 
 TEST(PetAppearance, TheRepositoryTablesLoad) {
-  const GameDataScope scope(test::source_dir() / "data");
+  const GameDataScope scope(::test::source_dir() / "data");
   EXPECT_EQ(game_info::get_blue_egg_data(142)["displayName"], "Riverhold Drake");
   EXPECT_EQ(game_info::get_green_egg_data(0)["variant"], "White");
   EXPECT_EQ(game_info::get_grey_get_data(139)["path"], "Ultraodd/PetCrystal_Idle.png");

@@ -149,7 +149,7 @@ TEST(DefaultGear, RecordsCarryTheirFigures) {
 }
 
 TEST(GearSets, ListsAndChoicePairs) {
-  const test::GameDataScope scope(test::source_dir() / "data");
+  const qel::test::GameDataScope scope(::test::source_dir() / "data");
   EXPECT_EQ(GearSets::get_all_weapons().size(), 19U);
   EXPECT_EQ(GearSets::get_all_armor().size(), 6U);
   EXPECT_EQ(GearSets::get_all_offhands().size(), 4U);
