@@ -440,27 +440,29 @@ TEST_F(EventWatcherTest, AfterANodeThatLiedAboutItsHeightTheWatcherGoesOnFromThe
     service_.clear_requests();
     received_.clear();
     support::CapturedOutput output;
-    start({.contract = chain.probe, .catchup_size = 1000});
+    std::recursive_mutex chain_lock;
+    start({.contract = chain.probe, .catchup_size = 1000, .chain_lock = &chain_lock});
 
-    ASSERT_TRUE(eventually([&] { return output.out().find(line) != std::string::npos; }, 10s))
+    ASSERT_TRUE(eventually([&] { return output.out().find(line) != std::string::npos; }))
         << name << "\n"
         << output.out() << output.err();
-    poke(chain.node, chain.probe, 8);  // block 11
-    chain.node.mine(1);
-    settle(chain.node, 12);
-    ASSERT_TRUE(eventually([&] { return received().size() == expected_received.size(); }, 10s))
+    {
+      // Blocks 11 and 12 appear between two passes: a pass that saw block 11 alone would
+      // process it, and block 12 alone would then wait for a block that never comes.
+      const std::lock_guard no_pass(chain_lock);
+      poke(chain.node, chain.probe, 8);  // block 11
+      chain.node.mine(1);
+      settle(chain.node, 12);
+    }
+    ASSERT_TRUE(eventually([&] { return received().size() == expected_received.size(); }))
         << name << "\n"
         << output.out() << output.err();
-    // A pass may run between the poke's block and the next one, so block 11 can be reported
-    // on its own before 12: wait for the last report, and allow that one in between.
-    ASSERT_TRUE(eventually(
-        [&] { return !reported().empty() && reported().back() == expected_reported.back(); }, 10s))
-        << name;
+    ASSERT_TRUE(eventually([&] { return reported() == expected_reported; }))
+        << name << "\n"
+        << output.out() << output.err();
     watcher_->stop();
     EXPECT_EQ(received(), expected_received) << name;
-    auto got = reported();
-    std::erase(got, std::uint64_t{11});
-    EXPECT_EQ(got, expected_reported) << name;
+    EXPECT_EQ(reported(), expected_reported) << name;
     EXPECT_NE(output.out().find("Switched to 1 RPC server: " + chain.node.url()), std::string::npos)
         << name << "\n"
         << output.out();
