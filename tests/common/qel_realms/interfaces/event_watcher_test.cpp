@@ -165,7 +165,8 @@ class EventWatcherTest : public test::GatewayTest {
   }
 
   test::HttpStub service_;
-  qel::ServerSession session_{service_.url("/"), std::nullopt, std::nullopt, 300ms};
+  // A time-out that a loaded machine's stub answers within; the lost reports never answer.
+  qel::ServerSession session_{service_.url("/"), std::nullopt, std::nullopt, 2s};
   qel::EventQueue<Poke> queue_;
   std::vector<Poke> received_;
   std::unique_ptr<qel::EventWatcherThread> watcher_;
@@ -348,7 +349,7 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
         break;
       case Failing::progress_report:
         for (int attempt = 0; attempt < 2; ++attempt) {  // both tries outlast the time-out
-          service_.enqueue("GET", "/count/Poked/105/", test::StubReply::text("ok").with_delay(3s));
+          service_.enqueue("GET", "/count/Poked/105/", test::StubReply::stalled());
         }
         break;
     }
