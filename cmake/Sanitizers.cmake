@@ -4,6 +4,9 @@
 # build-asan and build-tsan.
 set(PELK_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
 if(PELK_SANITIZE)
+  # -O1 is the optimisation the sanitizers are tuned for, and it halves the cost of compiling
+  # instrumented code against -O2; the line tables stay for the reports' frames.
+  set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1")
   add_compile_options(-fsanitize=${PELK_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${PELK_SANITIZE})
 endif()
