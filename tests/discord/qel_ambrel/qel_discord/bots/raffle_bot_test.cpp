@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -60,6 +61,15 @@ class RaffleBotRun {
   RaffleBot bot;
   std::thread thread;
 };
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::seconds timeout = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
 
 /// The presence texts the bot has set on the first connection.
 std::vector<std::string> presences(const test::DiscordStandIn& discord) {
@@ -125,21 +135,22 @@ TEST(RaffleLoop, AFailedReadIsPrintedAndTheNextRunFiveMinutesLaterSucceeds) {
   };
   const support::CapturedOutput output;
   RaffleBotRun run(discord, reader, clock);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (reads < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(output.out().find("PELK Raffle Bot: An error occurred while updating status: node "
-                              "down ConnectionError"),
-            std::string::npos)
-      << output.out();
+  // The first error text carries a stack trace, which takes a while to write the first time.
+  ASSERT_TRUE(wait_until([&] {
+    return output.out().find(
+               "PELK Raffle Bot: An error occurred while updating status: node "
+               "down ConnectionError") != std::string::npos;
+  })) << output.out();
+  // The next run waits for the clock, five minutes on.
+  const auto due = clock.monotonic() + 5min;
+  ASSERT_TRUE(wait_until([&] { return run.bot.waiting().next_timer == due; }));
   EXPECT_TRUE(discord.sent(0, 3).empty());
-  clock.advance(4min);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(reads, 1);  // not yet
-  clock.advance(1min);
-  ASSERT_TRUE(discord.wait_for_op(0, 3, 1));
+  EXPECT_EQ(reads, 1);
+  clock.advance(5min);
+  ASSERT_TRUE(discord.wait_for_op(0, 3, 1, 60s));
   EXPECT_EQ(presences(discord), (std::vector<std::string>{"Gold Pot 42💰"}));
   EXPECT_EQ(reads, 2);
+  EXPECT_TRUE(wait_until([&] { return run.bot.waiting().next_timer == due + 5min; }));
 }
 
 }  // namespace
