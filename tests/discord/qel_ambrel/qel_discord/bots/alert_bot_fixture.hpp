@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -105,16 +104,6 @@ class AlertBotTest : public testing::Test {
                            {"author", {{"id", author_id}, {"username", "Alert Hook"}}}};
     if (webhook) data["webhook_id"] = kHookId;
     discord.dispatch(0, "MESSAGE_CREATE", std::move(data));
-  }
-  /// Waits, with a generous bound, until the condition holds.
-  static bool wait_until(const std::function<bool()>& condition,
-                         std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
   }
   std::vector<SentMail> sent_mails() {
     const std::lock_guard lock(mail_mutex);

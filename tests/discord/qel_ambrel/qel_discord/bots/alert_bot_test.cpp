@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "discord/qel_ambrel/qel_discord/bots/alert_bot_fixture.hpp"
+#include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ using qel::discord::bots::AlertBot;
 using qel::discord::bots::kDirectMessagesRefused;
 using test::AlertBotTest;
 using test::StubReply;
+using test::wait_until;
 
 TEST_F(AlertBotTest, OnReadyCommandsAreSyncedAndTheNicknameSet) {
   start();

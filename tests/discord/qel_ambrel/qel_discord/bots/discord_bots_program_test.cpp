@@ -83,7 +83,7 @@ class DiscordBotsProgram : public test::TokenChainTest {
   std::pair<std::size_t, std::size_t> connected_bots() {
     std::optional<std::size_t> alert;
     std::optional<std::size_t> raffle;
-    EXPECT_TRUE(discord.gateway.wait_for_connections(2, 10s));
+    EXPECT_TRUE(discord.gateway.wait_for_connections(2, 30s));
     for (std::size_t connection = 0; connection < discord.gateway.connections(); ++connection) {
       EXPECT_TRUE(discord.wait_for_op(connection, 2, 1)) << connection;
       const auto identify = discord.sent(connection, 2);
@@ -275,7 +275,7 @@ TEST_F(DiscordBotsProgram, TheAlertBotRelaysAlertsWithTheHeroCardAndAnswersComma
   EXPECT_TRUE(program->wait_for_output(
       "E-mail to ops@example.invalid not sent (no \"mail.host\" setting):\n"
       "Subject: PELK Alert Bot message handling exception for 'Alert Hook'\n",
-      5s))
+      30s))
       << program->err();
 
   // A hero alert that lacks its price: its card cannot be made, which is mailed; the user

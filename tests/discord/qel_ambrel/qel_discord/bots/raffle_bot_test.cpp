@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
+#include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 #include "qel_realms/cv.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using qel::discord::bots::pot_status;
 using qel::discord::bots::RaffleBot;
 using qel::discord::bots::RaffleBotConfig;
+using test::wait_until;
 
 TEST(RafflePot, TheStatusCutsThePotToAWholeNumberInGroupsOfThree) {
   const std::vector<std::tuple<double, std::string>> cases = {
@@ -61,15 +62,6 @@ class RaffleBotRun {
   RaffleBot bot;
   std::thread thread;
 };
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::seconds timeout = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 /// The presence texts the bot has set on the first connection.
 std::vector<std::string> presences(const test::DiscordStandIn& discord) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
+#include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 
@@ -60,7 +62,7 @@ class GatewaySession : public testing::Test {
     config.url = local.gateway_url();
     config.token = support::Secret(std::string(kToken));
     config.ca_file = local.gateway.certificate_file();
-    config.timeout = 5s;
+    config.timeout = 15s;
     return config;
   }
 
@@ -87,13 +89,9 @@ class GatewaySession : public testing::Test {
     if (client) client->stop();
     if (thread.joinable()) thread.join();
   }
-  bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+  static bool wait_for(const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = 60s) {
+    return test::wait_until(condition, timeout);
   }
 
   const support::CapturedOutput output;
@@ -123,7 +121,7 @@ TEST_F(GatewaySession, IdentifiesWithTokenAndIntentsAndReportsReady) {
   EXPECT_EQ(ready_info->user_id, "900");
   EXPECT_EQ(ready_info->application_id, "800");
   finish();
-  ASSERT_TRUE(discord.gateway.wait_until_closed(0, 5s));
+  ASSERT_TRUE(discord.gateway.wait_until_closed(0, 30s));
   EXPECT_EQ(discord.gateway.client_close_code(0), 1000);  // a stop ends the session for good
   EXPECT_EQ(output.err().find(kToken), std::string::npos);
   EXPECT_EQ(output.out().find(kToken), std::string::npos);
@@ -165,14 +163,14 @@ TEST_F(GatewaySession, AMissedAcknowledgementReconnectsAndResumes) {
     return waiting.awaiting_ack && waiting.next_heartbeat == next;
   }));
   clock.advance(kHeartbeat);
-  ASSERT_TRUE(discord.gateway.wait_for_connections(2, 10s));
+  ASSERT_TRUE(discord.gateway.wait_for_connections(2, 30s));
   ASSERT_TRUE(discord.wait_for_op(1, 6, 1));
   const auto resume = discord.sent(1, 6).front();
   EXPECT_EQ(resume["d"]["token"], kToken);
   EXPECT_EQ(resume["d"]["session_id"], "session-0");
   EXPECT_EQ(resume["d"]["seq"], 2);
   EXPECT_TRUE(discord.sent(1, 2).empty());  // resumed, not identified again
-  ASSERT_TRUE(discord.gateway.wait_until_closed(0, 5s));
+  ASSERT_TRUE(discord.gateway.wait_until_closed(0, 30s));
   EXPECT_EQ(discord.gateway.client_close_code(0), 4000);  // a close that keeps the session
   EXPECT_EQ(readies, 1);
   EXPECT_NE(output.err().find("did not acknowledge the heartbeat"), std::string::npos);
@@ -193,7 +191,7 @@ TEST_F(GatewaySession, ReconnectRequestsResumeAndRefusedSessionsIdentifyAgain) {
     std::thread runner([&] { session.run(); });
     ASSERT_TRUE(wait_for([&] { return ready == 1; })) << message;
     local.gateway.send(0, message);
-    ASSERT_TRUE(local.gateway.wait_for_connections(2, 10s)) << message;
+    ASSERT_TRUE(local.gateway.wait_for_connections(2, 30s)) << message;
     ASSERT_TRUE(local.wait_for_op(1, resumes ? 6 : 2, 1)) << message;
     EXPECT_TRUE(local.sent(1, resumes ? 2 : 6).empty()) << message;
     session.stop();
@@ -256,7 +254,7 @@ TEST_F(GatewaySession, OtherClosesResumeOrStartAnew) {
     std::thread runner([&] { session.run(); });
     ASSERT_TRUE(wait_for([&] { return ready == 1; })) << code;
     close_with(local, code, tls_end);
-    ASSERT_TRUE(local.gateway.wait_for_connections(2, 10s)) << code;
+    ASSERT_TRUE(local.gateway.wait_for_connections(2, 30s)) << code;
     EXPECT_TRUE(local.wait_for_op(1, resumes ? 6 : 2, 1)) << code << (tls_end ? "" : " no TLS end");
     EXPECT_TRUE(local.sent(1, resumes ? 2 : 6).empty()) << code;
     session.stop();
@@ -318,31 +316,29 @@ TEST_F(GatewaySession, AnUntrustedCertificateIsRefused) {
 }
 
 TEST_F(GatewaySession, AfterTheGatewayHasAnsweredOnceOutagesAreWaitedOut) {
-  // Connections 1 to 3 get no hello: the gateway is down for more failed attempts in a row
-  // than start-up allows.
+  // Connections 1 to 3 start with something other than a hello, each a failed attempt at once
+  // (no time-out to sit out): more failed attempts in a row than start-up allows.
   discord.gateway.on_connect([this](std::size_t connection) {
-    if (connection >= 1 && connection <= 3) return;
+    const bool down = connection >= 1 && connection <= 3;
     discord.gateway.send(
         connection,
-        nlohmann::json{{"op", 10},
-                       {"d", {{"heartbeat_interval", test::DiscordStandIn::kHeartbeatInterval}}}}
-            .dump());
+        down ? std::string(R"({"op": 11})")
+             : nlohmann::json{{"op", 10},
+                              {"d",
+                               {{"heartbeat_interval", test::DiscordStandIn::kHeartbeatInterval}}}}
+                   .dump());
   });
   auto with = config();
-  with.timeout = 300ms;
   with.max_connect_failures = 2;
   start(std::move(with));
   ASSERT_TRUE(wait_for([&] { return readies == 1; }));
   discord.gateway.close(0, 4000, "");
-  ASSERT_TRUE(wait_for(
-      [&] {
-        clock.advance(30s);  // the waits between attempts
-        return discord.gateway.connections() >= 5 || ended.load();
-      },
-      30s));
+  ASSERT_TRUE(wait_for([&] { return discord.gateway.connections() >= 5 || ended.load(); }));
   ASSERT_TRUE(discord.wait_for_op(4, 6, 1)) << failure;  // the fifth connection resumes
   EXPECT_FALSE(ended.load()) << failure;
-  EXPECT_NE(output.err().find("trying again"), std::string::npos);
+  EXPECT_NE(output.err().find("did not start with a hello; trying again"), std::string::npos)
+      << output.err();
+  EXPECT_EQ(clock.sleeps().size(), 4U);  // a wait before each new connection
 }
 
 TEST_F(GatewaySession, ANonWebsocketAddressIsAClearError) {

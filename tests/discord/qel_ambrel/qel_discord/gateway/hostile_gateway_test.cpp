@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 #include "qel_ambrel/qel_discord/gateway/gateway_client.hpp"
 #include "rig/websocket/websocket_stub.hpp"
 #include "support/clock.hpp"
@@ -28,6 +29,7 @@ using qel::discord::gateway::GatewayClient;
 using qel::discord::gateway::GatewayConfig;
 using qel::discord::gateway::GatewayHandlers;
 using qel::discord::gateway::ReadyInfo;
+using test::wait_until;
 using Duration = support::Clock::Duration;
 
 constexpr const char* kToken = "hostile-token-never-shown";
@@ -62,13 +64,11 @@ GatewayConfig config_for(const test::WebSocketStub& gateway) {
   return config;
 }
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::seconds timeout = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+/// Handlers that count the READY events.
+GatewayHandlers counting_ready(std::atomic<int>& readies) {
+  GatewayHandlers handlers;
+  handlers.on_ready = [&readies](const ReadyInfo&) { ++readies; };
+  return handlers;
 }
 
 /// How many connections fall within the window when the first is made at its start and each
@@ -196,9 +196,7 @@ TEST(HostileGateway, ASessionThatStayedUpStartsTheWaitsOver) {
   const support::CapturedOutput output;
   support::ManualClock clock;
   std::atomic<int> readies{0};
-  GatewayHandlers handlers;
-  handlers.on_ready = [&](const ReadyInfo&) { ++readies; };
-  Running running(config_for(gateway), std::move(handlers), clock);
+  Running running(config_for(gateway), counting_ready(readies), clock);
   // Three short sessions in a row, each cut off as soon as it is ready.
   for (std::size_t connection = 0; connection < 3; ++connection) {
     ASSERT_TRUE(wait_until([&] { return readies == static_cast<int>(connection) + 1; }));
@@ -279,9 +277,7 @@ TEST(HostileGateway, AResumeAddressIsUsedOnlyWithTheConfiguredSchemeHostAndPort)
     const support::CapturedOutput output;
     support::ManualClock clock;
     std::atomic<int> readies{0};
-    GatewayHandlers handlers;
-    handlers.on_ready = [&](const ReadyInfo&) { ++readies; };
-    Running running(config_for(gateway), std::move(handlers), clock);
+    Running running(config_for(gateway), counting_ready(readies), clock);
     ASSERT_TRUE(wait_until([&] { return readies == 1; })) << name;
     gateway.close(0, 4000);
     ASSERT_TRUE(gateway.wait_for_received(1, 1, 60s)) << name;
