@@ -32,7 +32,17 @@ struct CloseRequest {
   std::uint16_t code;
   std::string reason;
 };
-using Outgoing = std::variant<std::string, CloseRequest>;
+/// Ends TCP at once, without TLS close_notify; a close frame with the code goes first when
+/// there is one.
+struct DropRequest {
+  std::optional<std::uint16_t> code;
+};
+using Outgoing = std::variant<std::string, CloseRequest, DropRequest>;
+
+/// A server's close frame (unmasked) with the code and no reason.
+std::string close_frame(std::uint16_t code) {
+  return {static_cast<char>(0x88), 2, static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+}
 
 /// What the tests read about one connection.
 struct Record {
@@ -165,14 +175,19 @@ struct WebSocketStub::Impl {
     if (auto* close = std::get_if<CloseRequest>(&next)) {
       websocket::close_reason reason(close->code);
       reason.reason = close->reason;
-      connection->ws.async_close(reason, [this, connection](beast::error_code) {
-        connection->open = false;
-        connection->outbox.clear();
-        connection->writing = false;
-        const std::lock_guard lock(mutex);
-        records[connection->index].closed = true;
-        changed.notify_all();
-      });
+      connection->ws.async_close(reason,
+                                 [this, connection](beast::error_code) { finish(connection); });
+      return;
+    }
+    if (auto* drop = std::get_if<DropRequest>(&next)) {
+      // Written below the websocket layer, which would wait for the client's answering frame.
+      auto frame = std::make_shared<std::string>(drop->code ? close_frame(*drop->code) : "");
+      asio::async_write(connection->ws.next_layer(), asio::buffer(*frame),
+                        [this, connection, frame](beast::error_code, std::size_t) {
+                          beast::error_code ignored;
+                          beast::get_lowest_layer(connection->ws).socket().close(ignored);
+                          finish(connection);
+                        });
       return;
     }
     connection->ws.text(true);
@@ -185,6 +200,16 @@ struct WebSocketStub::Impl {
                                  }
                                  write(connection);
                                });
+  }
+
+  /// The server is done with the connection.
+  void finish(const std::shared_ptr<Connection>& connection) {
+    connection->open = false;
+    connection->outbox.clear();
+    connection->writing = false;
+    const std::lock_guard lock(mutex);
+    records[connection->index].closed = true;
+    changed.notify_all();
   }
 
   template <class Predicate>
@@ -239,6 +264,12 @@ void WebSocketStub::send(std::size_t connection, std::string text) {
 void WebSocketStub::close(std::size_t connection, std::uint16_t code, std::string reason) {
   impl_->queue(connection, CloseRequest{code, std::move(reason)});
 }
+
+void WebSocketStub::close_without_tls_end(std::size_t connection, std::uint16_t code) {
+  impl_->queue(connection, DropRequest{code});
+}
+
+void WebSocketStub::drop(std::size_t connection) { impl_->queue(connection, DropRequest{}); }
 
 std::size_t WebSocketStub::connections() const {
   const std::lock_guard lock(impl_->mutex);

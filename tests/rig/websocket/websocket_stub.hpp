@@ -63,6 +63,11 @@ class WebSocketStub {
   void send(std::size_t connection, std::string text);
   /// Closes the connection with the close code and reason.
   void close(std::size_t connection, std::uint16_t code, std::string reason = "");
+  /// Sends a close frame with the code, then ends TCP without TLS close_notify and without
+  /// waiting for the client's answering frame, as a careless or hostile peer does.
+  void close_without_tls_end(std::size_t connection, std::uint16_t code);
+  /// Ends TCP at once: no close frame, no TLS close_notify.
+  void drop(std::size_t connection);
 
   /// Connections accepted so far.
   [[nodiscard]] std::size_t connections() const;

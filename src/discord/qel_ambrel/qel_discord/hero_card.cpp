@@ -1,8 +1,8 @@
 // The Discord card of a hero alert, with the hero read from the game API.
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -13,6 +13,7 @@
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/clock.hpp"
+#include "support/errors.hpp"
 #include "support/json.hpp"
 
 namespace qel::discord {
@@ -29,7 +30,7 @@ constexpr std::uint32_t kBlue = 0x3498DB;
 constexpr std::uint32_t kOrange = 0xE67E22;
 constexpr std::uint32_t kPurple = 0x9B59B6;
 
-// The keys the title and the hero read need; a record without one gets no card.
+// The keys the title and the hero read need; a hero alert without one is broken.
 constexpr std::array<std::string_view, 5> kRecordKeys{"alert_label", "hero_id", "token_price",
                                                       "token_name", "usd_price"};
 
@@ -65,14 +66,19 @@ std::string utc_now() {
   return std::string(text.data(), length);
 }
 
-bool is_usable_record(const ordered_json& record) {
+bool is_hero_alert(const ordered_json& record) {
   if (!record.is_object()) return false;
   const auto type = record.find("alert_type");
-  if (type == record.end() || *type != "HERO") return false;
-  return std::all_of(kRecordKeys.begin(), kRecordKeys.end(), [&](std::string_view key) {
+  return type != record.end() && *type == "HERO";
+}
+
+void require_title_keys(const ordered_json& record) {
+  for (const std::string_view key : kRecordKeys) {
     const auto found = record.find(key);
-    return found != record.end() && !found->is_null();
-  });
+    if (found == record.end() || found->is_null()) {
+      throw support::KeyError(fmt::format("Alert record without '{}'", key));
+    }
+  }
 }
 
 Embed card_of(const ordered_json& record) {
@@ -111,7 +117,8 @@ std::optional<Embed> DiscordInterface::build_hero_card(const nlohmann::json& emb
 std::optional<Embed> DiscordInterface::build_hero_card(const nlohmann::json& embed_data,
                                                        const HeroReader& read_hero) {
   ordered_json record = embed_data;
-  if (!is_usable_record(record)) return std::nullopt;
+  if (!is_hero_alert(record)) return std::nullopt;
+  require_title_keys(record);
   auto [hero, reason] = read_hero(gql::QueryId(value_text(record.at("hero_id"))));
   if (!hero) return std::nullopt;
   ordered_json& map = hero->json();

@@ -65,9 +65,10 @@ class DiscordInterface : public qel::DiscordInterface {
   [[nodiscard]] static std::optional<nlohmann::ordered_json> build_pet_embed_data();
 
   /// The Discord card of an alert record, with the hero read through the realm registry.
-  /// None when the record is null or not an object, is no hero alert, lacks the keys the
-  /// title and the hero read need, or names a hero the game API does not have. A hero map
-  /// without the keys the details need raises (the caller reports it).
+  /// None when the record is null or not an object, is no hero alert, or names a hero the
+  /// game API does not have. A hero alert without the keys the title and the hero read need,
+  /// or a hero map without the keys the details need, is a KeyError or ValueError naming the
+  /// key (the caller reports it).
   [[nodiscard]] static std::optional<Embed> build_hero_card(const nlohmann::json& embed_data);
   /// As above, reading the hero through `read_hero`.
   [[nodiscard]] static std::optional<Embed> build_hero_card(const nlohmann::json& embed_data,

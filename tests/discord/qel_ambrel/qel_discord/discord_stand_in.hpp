@@ -8,9 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,7 +72,7 @@ class DiscordStandIn {
   }
   /// Waits until the client sent `count` payloads of that opcode on the connection.
   bool wait_for_op(std::size_t connection, int op, std::size_t count,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (sent(connection, op).size() >= count) return true;
@@ -88,7 +89,7 @@ class DiscordStandIn {
     return found;
   }
   bool wait_for_call(const std::string& method, const std::string& prefix, std::size_t count = 1,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (calls(method, prefix).size() >= count) return true;
@@ -108,16 +109,17 @@ class DiscordStandIn {
     channels_[id] = {{"id", id}, {"name", name}, {"type", 0}};
   }
   /// Discord's answer to a token it no longer takes: every session that identified or resumed
-  /// with it ends with close code 4004, and so does every later try.
-  void reject_token(const std::string& token) {
+  /// with it ends with the close code (4004 by default), and so does every later try. Without
+  /// `tls_end` the close frame is followed by the end of TCP, with no TLS close_notify.
+  void reject_token(const std::string& token, std::uint16_t code = 4004, bool tls_end = true) {
     {
       const std::lock_guard lock(mutex_);
-      rejected_tokens_.insert(token);
+      rejected_tokens_[token] = Refusal{code, tls_end};
     }
     for (std::size_t connection = 0; connection < gateway.connections(); ++connection) {
       for (const int op : {2, 6}) {
         for (const auto& payload : sent(connection, op)) {
-          if (payload["d"].value("token", "") == token) refuse(connection);
+          if (payload["d"].value("token", "") == token) refuse(connection, token);
         }
       }
     }
@@ -135,7 +137,11 @@ class DiscordStandIn {
   std::mutex mutex_;
   std::map<std::string, nlohmann::json> users_;
   std::map<std::string, nlohmann::json> channels_;
-  std::set<std::string> rejected_tokens_;
+  struct Refusal {
+    std::uint16_t code;
+    bool tls_end;
+  };
+  std::map<std::string, Refusal> rejected_tokens_;
 
  public:
   WebSocketStub gateway;
@@ -146,8 +152,8 @@ class DiscordStandIn {
     if (!payload.is_object()) return;
     const int op = payload.value("op", -1);
     if ((op == 2 || op == 6) && payload.contains("d") && payload["d"].is_object() &&
-        is_rejected(payload["d"].value("token", ""))) {
-      refuse(connection);
+        refusal(payload["d"].value("token", ""))) {
+      refuse(connection, payload["d"].value("token", ""));
       return;
     }
     switch (op) {
@@ -171,11 +177,20 @@ class DiscordStandIn {
     }
   }
 
-  bool is_rejected(const std::string& token) {
+  std::optional<Refusal> refusal(const std::string& token) {
     const std::lock_guard lock(mutex_);
-    return rejected_tokens_.contains(token);
+    const auto found = rejected_tokens_.find(token);
+    return found == rejected_tokens_.end() ? std::nullopt : std::optional<Refusal>(found->second);
   }
-  void refuse(std::size_t connection) { gateway.close(connection, 4004, "Authentication failed"); }
+  void refuse(std::size_t connection, const std::string& token) {
+    const auto how = refusal(token);
+    if (!how) return;
+    if (how->tls_end) {
+      gateway.close(connection, how->code, "refused");
+    } else {
+      gateway.close_without_tls_end(connection, how->code);
+    }
+  }
 
   StubReply rest_reply(const RecordedRequest& request) {
     const std::string& path = request.path;

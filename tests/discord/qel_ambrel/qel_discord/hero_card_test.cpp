@@ -100,25 +100,42 @@ TEST_F(HeroCard, NoHeroToMatchGivesTheShortAddress) {
   }
 }
 
-TEST_F(HeroCard, NoCardWithoutAUsableHeroAlert) {
+TEST_F(HeroCard, NoCardWithoutAHeroAlert) {
   reply_data({{"hero", test::api_hero_reply()}});
-  const auto without = [](const char* key) {
-    ordered_json record = test::canned_record();
-    record.erase(key);
-    return plain(record);
-  };
+  ordered_json untyped = test::canned_record();
+  untyped.erase("alert_type");
   ordered_json pet = test::canned_record();
   pet["alert_type"] = "PET";
   const std::vector<std::pair<const char*, nlohmann::json>> cases{
-      {"null record", nlohmann::json()},    {"not a map", nlohmann::json::array({1, 2})},
-      {"text", nlohmann::json("HERO")},     {"no alert type", without("alert_type")},
-      {"not a hero alert", plain(pet)},     {"no hero id", without("hero_id")},
-      {"no label", without("alert_label")}, {"no price", without("token_price")},
+      {"null record", nlohmann::json()}, {"not a map", nlohmann::json::array({1, 2})},
+      {"text", nlohmann::json("HERO")},  {"no alert type", plain(untyped)},
+      {"not a hero alert", plain(pet)},
   };
   for (const auto& [name, record] : cases) {
     EXPECT_FALSE(DiscordInterface::build_hero_card(record).has_value()) << name;
   }
   EXPECT_TRUE(stub_.requests().empty()) << "no hero is read for records without a card";
+}
+
+// A hero alert that lacks what its title needs is broken, not a plain message: the error
+// reaches the alert bot, which e-mails it.
+TEST_F(HeroCard, AHeroAlertWithoutATitleKeyRaisesForTheCallerToReport) {
+  reply_data({{"hero", test::api_hero_reply()}});
+  for (const char* key : {"alert_label", "hero_id", "token_price", "token_name", "usd_price"}) {
+    for (const bool null : {false, true}) {
+      ordered_json record = test::canned_record();
+      if (null) {
+        record[key] = nullptr;
+      } else {
+        record.erase(key);
+      }
+      EXPECT_EQ(test_rig::thrown_message<support::KeyError>(
+                    [&] { (void)DiscordInterface::build_hero_card(plain(record)); }),
+                std::string("Alert record without '") + key + "'")
+          << key << (null ? " null" : " absent");
+    }
+  }
+  EXPECT_TRUE(stub_.requests().empty()) << "no hero is read for a broken alert";
 }
 
 TEST_F(HeroCard, NoCardForAHeroTheGameApiDoesNotHave) {

@@ -45,6 +45,8 @@ class AlertBot {
   /// Runs until stop() or until the gateway ends the session for good (its error is raised).
   void run();
   void stop();
+  /// What the bot's loop waits for on its clock (see GatewayClient::waiting).
+  [[nodiscard]] gateway::GatewayClient::LoopWait waiting() const { return gateway_->waiting(); }
 
   /// The slash commands the bot registers.
   [[nodiscard]] static nlohmann::json commands();

@@ -42,7 +42,7 @@ std::string AlertBot::alert_service(std::string_view action, const gateway::User
   const auto reply = session.post(
       "alerts/bot", {{"action", std::string(action)}, {"id", user.id}, {"name", user.name}});
   if (!reply) throw support::ConnectionError("The web service did not answer alerts/bot");
-  reply->raise_for_status();
+  // An error status is the service's own answer: the user reads its text as it comes.
   return reply->body;
 }
 

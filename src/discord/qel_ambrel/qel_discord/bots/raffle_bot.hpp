@@ -40,6 +40,8 @@ class RaffleBot {
   /// Runs until stop() or until the gateway ends the session for good (its error is raised).
   void run();
   void stop();
+  /// What the bot's loop waits for on its clock (see GatewayClient::waiting).
+  [[nodiscard]] gateway::GatewayClient::LoopWait waiting() const { return gateway_->waiting(); }
 
  private:
   void on_ready(const gateway::ReadyInfo& ready);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -20,39 +22,45 @@ constexpr std::chrono::milliseconds kSlice{250};
 // Closing with a code of our own (not 1000 or 1001) keeps the session resumable.
 constexpr std::uint16_t kReconnectClose = 4000;
 constexpr std::uint16_t kNormalClose = 1000;
-
-Duration backoff(int failures) {
-  const auto seconds = std::min(30, 1 << std::min(failures - 1, 5));
-  return std::chrono::seconds(seconds);
-}
+// Discord asks for about 41 s. Beyond these bounds a hello is no gateway's: far shorter would
+// make us flood it, far longer would overflow the time arithmetic.
+constexpr double kShortestHeartbeatMs = 1'000;
+constexpr double kLongestHeartbeatMs = 600'000;
+// A session that was ready this long worked: the back-off starts over after it.
+constexpr std::chrono::seconds kStableSession{60};
 
 double jitter() {
   static thread_local std::mt19937 generator{std::random_device{}()};
   return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-std::string host_of(const std::string& url) {
+/// "host:port" of a wss address in lower case, the port written out (443 when none is
+/// given); empty for anything else.
+std::string origin_of(const std::string& url) {
   constexpr std::string_view scheme = "wss://";
   if (!url.starts_with(scheme)) return {};
   const std::string rest = url.substr(scheme.size());
-  const std::string authority = rest.substr(0, rest.find_first_of("/?"));
-  if (authority.find('@') != std::string::npos) return {};
-  if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);
-  return authority.substr(0, authority.rfind(':'));
+  std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.empty() || authority.find('@') != std::string::npos) return {};
+  std::transform(authority.begin(), authority.end(), authority.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto host_end = authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':');
+  if (host_end == 0) return {};  // a "[" without its "]"
+  if (host_end >= authority.size()) return authority + ":443";
+  if (authority[host_end] != ':') return {};
+  const std::string port = authority.substr(host_end + 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return {};
+  const auto digits = port.find_first_not_of('0');
+  const std::string number = digits == std::string::npos ? "0" : port.substr(digits);
+  if (number.size() > 5) return {};
+  return authority.substr(0, host_end) + ":" + number;
 }
 
-/// The address READY offers for resuming, when it belongs to the configured gateway's site:
-/// the same host, or a sibling under its parent domain. Resuming sends the token, so an
-/// address elsewhere is not used.
+/// The address READY offers for resuming, when scheme, host and port are the configured
+/// gateway's. Resuming sends the token, so an address elsewhere is not used.
 std::string trusted_resume_url(const std::string& offered, const std::string& configured) {
-  const std::string host = host_of(offered);
-  const std::string own = host_of(configured);
-  if (host.empty() || own.empty()) return {};
-  const auto dot = own.find('.');
-  const bool sibling = dot != std::string::npos && own.find('.', dot + 1) != std::string::npos &&
-                       own.find_first_not_of("0123456789.") != std::string::npos &&
-                       host.ends_with(own.substr(dot));
-  if (host != own && !sibling) return {};
+  const std::string origin = origin_of(offered);
+  if (origin.empty() || origin != origin_of(configured)) return {};
   std::string url = offered;
   const auto query = configured.find('?');
   if (url.find('?') == std::string::npos) {
@@ -85,9 +93,16 @@ void GatewayClient::run() {
   while (!stop_.stop_requested()) {
     resume = resume && !session_id_.empty();
     const std::string url = resume && !resume_url_.empty() ? resume_url_ : config_.url;
-    SessionEnd end;
+    ready_at_.reset();
     try {
-      end = session(url, resume, failures);
+      const SessionEnd end = session(url, resume, failures);
+      if (end == SessionEnd::stop) return;
+      resume = end == SessionEnd::resume;
+      if (!resume) {
+        session_id_.clear();
+        resume_url_.clear();
+        sequence_.reset();
+      }
     } catch (const support::ConnectionError& error) {
       socket_->close(kNormalClose);
       // Before the gateway has answered once, failures in a row point at the settings and end
@@ -97,17 +112,33 @@ void GatewayClient::run() {
             "Discord gateway not reached after {} attempts: {}", failures, error.what()));
       }
       support::err_line(fmt::format("Discord gateway: {}; trying again", error.what()));
-      stop_.sleep_for(backoff(failures), clock_);
-      continue;
     }
-    if (end == SessionEnd::stop) return;
-    resume = end == SessionEnd::resume;
-    if (!resume) {
-      session_id_.clear();
-      resume_url_.clear();
-      sequence_.reset();
-    }
+    publish_idle();
+    // Whatever ended the connection, the next one waits its turn: only a session that stayed
+    // up proves the gateway well, and a peer that keeps cutting us off gets ever fewer tries.
+    if (ready_at_ && clock_.monotonic() - *ready_at_ >= kStableSession) backoff_.reset();
+    if (!stop_.sleep_for(backoff_.next(), clock_)) return;
   }
+}
+
+GatewayClient::LoopWait GatewayClient::waiting() const {
+  const std::lock_guard lock(published_mutex_);
+  return published_;
+}
+
+void GatewayClient::publish_waiting() {
+  LoopWait now;
+  now.in_session = true;
+  now.next_heartbeat = next_heartbeat_;
+  now.awaiting_ack = awaiting_ack_;
+  if (const auto timer = timers_.until_next()) now.next_timer = clock_.monotonic() + *timer;
+  const std::lock_guard lock(published_mutex_);
+  published_ = now;
+}
+
+void GatewayClient::publish_idle() {
+  const std::lock_guard lock(published_mutex_);
+  published_ = LoopWait{};
 }
 
 void GatewayClient::schedule(support::Clock::Duration delay, TimerQueue::Task task) {
@@ -140,16 +171,9 @@ GatewayClient::SessionEnd GatewayClient::session(const std::string& url, bool re
   }
   if (!first) throw support::TimeoutError("Discord gateway sent no hello in time");
   if (first->closed) return on_close(*first);
-  const Payload hello = parse_payload(first->text);
-  if (hello.op != static_cast<int>(Op::hello) || !hello.data.contains("heartbeat_interval") ||
-      !hello.data["heartbeat_interval"].is_number() ||
-      !(hello.data["heartbeat_interval"].get<double>() > 0)) {
-    throw support::ConnectionError("Discord gateway did not start with a hello");
-  }
+  heartbeat_interval_ = hello_interval(first->text);
   failures = 0;
   answered_once_ = true;
-  heartbeat_interval_ = std::chrono::duration_cast<Duration>(
-      std::chrono::duration<double, std::milli>(hello.data["heartbeat_interval"].get<double>()));
   if (resume) {
     send_secret(resume_text(config_.token, session_id_, sequence_));
   } else {
@@ -182,6 +206,7 @@ GatewayClient::SessionEnd GatewayClient::session(const std::string& url, bool re
     Duration wait = next_heartbeat_ - clock_.monotonic();
     if (const auto timer = timers_.until_next()) wait = std::min(wait, *timer);
     wait = std::clamp<Duration>(wait, Duration::zero(), kSlice);
+    publish_waiting();
     const auto frame =
         socket_->read_for(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
     if (!frame) continue;
@@ -192,6 +217,27 @@ GatewayClient::SessionEnd GatewayClient::session(const std::string& url, bool re
       report(error);
     }
   }
+}
+
+Duration GatewayClient::hello_interval(const std::string& text) {
+  Payload hello;
+  try {
+    hello = parse_payload(text);
+  } catch (const support::ValueError&) {
+    throw support::ConnectionError("Discord gateway did not start with a hello");
+  }
+  const auto& data = hello.data;
+  if (hello.op != static_cast<int>(Op::hello) || !data.is_object() ||
+      !data.contains("heartbeat_interval") || !data["heartbeat_interval"].is_number()) {
+    throw support::ConnectionError("Discord gateway did not start with a hello");
+  }
+  const double interval = data["heartbeat_interval"].get<double>();
+  if (!(interval >= kShortestHeartbeatMs && interval <= kLongestHeartbeatMs)) {
+    throw support::ConnectionError(
+        fmt::format("Discord gateway's hello asks for a heartbeat every {} ms, outside {} to {} ms",
+                    interval, kShortestHeartbeatMs, kLongestHeartbeatMs));
+  }
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(interval));
 }
 
 GatewayClient::SessionEnd GatewayClient::on_close(const Incoming& end) {
@@ -223,10 +269,9 @@ std::optional<GatewayClient::SessionEnd> GatewayClient::handle(const Payload& pa
       socket_->close(kReconnectClose);
       return SessionEnd::resume;
     case Op::invalid_session:
+      // The back-off before the next connection is the pause Discord asks for here.
       socket_->close(kReconnectClose);
       if (payload.data.is_boolean() && payload.data.get<bool>()) return SessionEnd::resume;
-      // A new session may start only after a short pause.
-      stop_.sleep_for(std::chrono::seconds(1), clock_);
       return SessionEnd::identify;
     default:
       return std::nullopt;
@@ -235,6 +280,9 @@ std::optional<GatewayClient::SessionEnd> GatewayClient::handle(const Payload& pa
 
 void GatewayClient::dispatch(const Payload& payload) {
   try {
+    if (payload.type == "READY" || payload.type == "RESUMED") {
+      if (!ready_at_) ready_at_ = clock_.monotonic();
+    }
     if (payload.type == "READY") {
       session_id_ = json_text(payload.data, "session_id");
       resume_url_ = trusted_resume_url(json_text(payload.data, "resume_gateway_url"), config_.url);

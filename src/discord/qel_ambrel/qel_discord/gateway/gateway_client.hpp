@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "qel_ambrel/qel_discord/gateway/gateway_protocol.hpp"
+#include "qel_ambrel/qel_discord/gateway/reconnect_backoff.hpp"
 #include "qel_ambrel/qel_discord/gateway/timer_queue.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
@@ -44,7 +46,8 @@ struct GatewayConfig {
   std::optional<std::filesystem::path> ca_file;
   std::chrono::milliseconds timeout{15'000};  ///< connecting, the hello, each send
   /// Connection attempts in a row that may fail before run() gives up, as long as the gateway
-  /// has not answered once; after its first hello, run() tries again without end.
+  /// has not answered once; after its first hello, run() tries again without end. A hello
+  /// whose heartbeat interval is out of bounds counts as a failed attempt.
   int max_connect_failures = 5;
 };
 
@@ -63,10 +66,20 @@ struct GatewayHandlers {
   std::function<void(std::string_view type, const nlohmann::json& data)> on_event;
 };
 
-/// Runs one bot's session on the calling thread until stop() or a fatal close. Timers and
-/// heartbeats go by the given clock, so tests move time forward by hand.
+/// Runs one bot's session on the calling thread until stop() or a fatal close. Timers,
+/// heartbeats and the back-off before every new connection go by the given clock, so tests
+/// move time forward by hand.
 class GatewayClient {
  public:
+  /// What the loop waits for on the clock, as it last published before waiting for gateway
+  /// data.
+  struct LoopWait {
+    bool in_session = false;  ///< past a hello, reading the gateway
+    support::Clock::Monotonic next_heartbeat{};
+    bool awaiting_ack = false;  ///< the last heartbeat is not acknowledged yet
+    std::optional<support::Clock::Monotonic> next_timer;
+  };
+
   GatewayClient(GatewayConfig config, GatewayHandlers handlers,
                 support::Clock& clock = support::current_clock());
   ~GatewayClient();
@@ -83,12 +96,19 @@ class GatewayClient {
   void schedule(support::Clock::Duration delay, TimerQueue::Task task);
   /// Sets the presence now when connected, and in every later identify (loop's thread only).
   void update_presence(Presence presence);
+  /// What the loop waits for; safe from any thread. A test that moves a manual clock does so
+  /// once the loop is seen waiting for what the move should bring about.
+  [[nodiscard]] LoopWait waiting() const;
 
  private:
   enum class SessionEnd { stop, resume, identify };
 
   SessionEnd session(const std::string& url, bool resume, int& failures);
   SessionEnd on_close(const Incoming& end);
+  /// The heartbeat interval of the first message, which must be a hello with one in bounds.
+  static support::Clock::Duration hello_interval(const std::string& text);
+  void publish_waiting();
+  void publish_idle();
   std::optional<SessionEnd> handle(const Payload& payload);
   void dispatch(const Payload& payload);
   void send_heartbeat();
@@ -101,6 +121,10 @@ class GatewayClient {
   TimerQueue timers_;
   std::unique_ptr<WebSocket> socket_;
   support::StopSignal stop_;
+  ReconnectBackoff backoff_;
+  std::optional<support::Clock::Monotonic> ready_at_;  // when this session became ready
+  mutable std::mutex published_mutex_;
+  LoopWait published_;
 
   std::optional<Presence> presence_;
   std::string session_id_;

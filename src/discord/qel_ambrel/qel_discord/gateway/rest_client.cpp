@@ -13,8 +13,9 @@ namespace qel::discord::gateway {
 namespace {
 
 constexpr int kTries = 3;
-// A longer wait than this is not sat out inside an event handler.
-constexpr double kLongestRetryAfter = 60.0;
+// A longer wait than this, whether a 429 or a route's exhausted budget names it, is not sat
+// out inside an event handler: the call fails instead.
+constexpr double kLongestWait = 60.0;
 constexpr int kEphemeral = 1 << 6;
 constexpr int kChannelMessage = 4;
 constexpr std::size_t kShownText = 200;
@@ -93,6 +94,13 @@ support::http::Reply RestClient::call(std::string_view method, const std::string
   const std::string route = route_key(method, path);
   for (int attempt = 1;; ++attempt) {
     if (const auto wait = limits_.wait_before(route); wait > RateLimits::Duration::zero()) {
+      const double seconds = std::chrono::duration<double>(wait).count();
+      if (seconds > kLongestWait) {
+        throw DiscordHttpError(
+            429, 0,
+            fmt::format("Discord refused {}: rate limited for {:.0f} s more, not waited for", route,
+                        seconds));
+      }
       clock_.sleep_for(wait);
     }
     std::string authorization = "Bot ";
@@ -120,7 +128,7 @@ support::http::Reply RestClient::call(std::string_view method, const std::string
       } else if (const auto header = number_header(reply, "Retry-After")) {
         retry_after = *header;
       }
-      if (retry_after <= kLongestRetryAfter) {
+      if (retry_after <= kLongestWait) {
         const auto wait = support::Clock::to_duration(std::chrono::duration<double>(retry_after));
         const bool global = answer.is_object() && answer.value("global", false);
         if (global) limits_.pause_all(wait);

@@ -181,7 +181,9 @@ struct WebSocket::Impl {
   Incoming end_from(const beast::error_code& error) {
     Incoming end;
     end.closed = true;
-    if (error == websocket::error::closed) {
+    // A peer that sends its close frame and then drops TCP without TLS close_notify ends the
+    // read with a TLS error, but the close frame, and its code, came all the same.
+    if (error == websocket::error::closed || ws->reason().code != websocket::close_code::none) {
       end.close_code = static_cast<std::uint16_t>(ws->reason().code);
       end.text.assign(ws->reason().reason.data(), ws->reason().reason.size());
     } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "discord/qel_ambrel/qel_discord/bots/alert_bot_fixture.hpp"
+#include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ using qel::discord::bots::AlertBot;
 using qel::discord::bots::kDirectMessagesRefused;
 using test::AlertBotTest;
 using test::StubReply;
+using test::wait_until;
 
 TEST_F(AlertBotTest, OnReadyCommandsAreSyncedAndTheNicknameSet) {
   start();
@@ -69,7 +71,8 @@ TEST_F(AlertBotTest, ASlashCommandCallsTheServiceAndAnswersPrivatelyAndByDirectM
 }
 
 TEST_F(AlertBotTest, AFailedServiceCallIsMailedAndAnsweredWithItsSubject) {
-  service.on("POST", "/alerts/bot", StubReply::text("boom", 500));
+  // The service refuses the service account's sign-in.
+  service.on("POST", "/accounts/login/", StubReply::html("wrong password", 403));
   start();
   command("alert");
   ASSERT_TRUE(discord.wait_for_call("POST", "/api/channels/5000/messages"));
@@ -78,10 +81,25 @@ TEST_F(AlertBotTest, AFailedServiceCallIsMailedAndAnsweredWithItsSubject) {
   ASSERT_EQ(mails.size(), 1U);
   EXPECT_EQ(mails[0].subject, subject);
   EXPECT_EQ(mails[0].recipient, "ops@example.invalid");
-  EXPECT_NE(mails[0].body.find("HttpError"), std::string::npos) << mails[0].body;
+  EXPECT_NE(mails[0].body.find("refused the sign-in"), std::string::npos) << mails[0].body;
   EXPECT_EQ(direct_messages().back()["content"], subject);
   const auto answer = discord.calls("POST", "/api/interactions/31/itok/callback");
   EXPECT_EQ(nlohmann::json::parse(answer[0].body)["data"]["content"], subject);
+  EXPECT_TRUE(service.requests("POST", "/alerts/bot").empty());
+}
+
+// The service's error status is its answer, not a failure: the user reads its text.
+TEST_F(AlertBotTest, AnErrorStatusOfTheServiceIsShownToTheUserAsItComes) {
+  service.on("POST", "/alerts/bot", StubReply::text("No account is linked to ann", 404));
+  start();
+  command("alert");
+  ASSERT_TRUE(discord.wait_for_call("POST", "/api/channels/5000/messages"));
+  const auto answer = discord.calls("POST", "/api/interactions/31/itok/callback");
+  ASSERT_EQ(answer.size(), 1U);
+  EXPECT_EQ(nlohmann::json::parse(answer[0].body)["data"]["content"],
+            "No account is linked to ann");
+  EXPECT_EQ(direct_messages().back()["content"], "No account is linked to ann");
+  EXPECT_TRUE(sent_mails().empty());
 }
 
 TEST_F(AlertBotTest, WithDirectMessagesRefusedTheFollowUpVanishesThreeSecondsLater) {
@@ -92,12 +110,10 @@ TEST_F(AlertBotTest, WithDirectMessagesRefusedTheFollowUpVanishesThreeSecondsLat
   EXPECT_EQ(discord.calls("POST", "/api/interactions/31/itok/callback").size(), 1U);
   const auto followup = discord.calls("POST", "/api/webhooks/800/itok");
   EXPECT_EQ(nlohmann::json::parse(followup[0].body)["content"], kDirectMessagesRefused);
-  std::this_thread::sleep_for(400ms);
+  const auto due = clock.monotonic() + 3s;
+  ASSERT_TRUE(wait_until([&] { return bot->waiting().next_timer == due; }));
   EXPECT_TRUE(discord.calls("DELETE", "/api/webhooks/").empty());  // no time passed yet
-  clock.advance(2900ms);
-  std::this_thread::sleep_for(400ms);
-  EXPECT_TRUE(discord.calls("DELETE", "/api/webhooks/").empty());
-  clock.advance(100ms);
+  clock.advance(3s);
   ASSERT_TRUE(discord.wait_for_call("DELETE", "/api/webhooks/800/itok/messages/"));
   EXPECT_EQ(discord.calls("DELETE", "/api/webhooks/")[0].path,
             "/api/webhooks/800/itok/messages/7001");
@@ -186,6 +202,30 @@ TEST_F(AlertBotTest, ARefusedDirectMessageIsPrintedAndTheRelayDeleted) {
       << output.out();
   EXPECT_NE(output.err().find("50007"), std::string::npos);
   EXPECT_TRUE(sent_mails().empty());
+}
+
+// A route whose budget Discord says refills in 31 years: its calls fail at once, and neither
+// the other routes nor the heartbeats wait for it.
+TEST_F(AlertBotTest, ARouteExhaustedForYearsFailsItsCallsWithoutStallingTheLoop) {
+  discord.rest.on("DELETE", "/api/channels/600/messages/9501",
+                  StubReply::text("", 204)
+                      .with_header("X-RateLimit-Remaining", "0")
+                      .with_header("X-RateLimit-Reset-After", "1e9"));
+  start();
+  message("9501", kRelayChannel, R"({"id": 42, "msg": "first", "embed_data": null})");
+  ASSERT_TRUE(discord.wait_for_call("DELETE", "/api/channels/600/messages/9501"));
+  message("9502", kRelayChannel, R"({"id": 42, "msg": "second", "embed_data": null})");
+  ASSERT_TRUE(wait_until([&] {
+    return output.err().find(
+               "DELETE /channels/600/messages/:id: rate limited for 1000000000 s "
+               "more") != std::string::npos;
+  })) << output.err();
+  EXPECT_EQ(direct_messages().size(), 2U);  // the direct message routes went on
+  EXPECT_TRUE(discord.calls("DELETE", "/api/channels/600/messages/9502").empty());
+  EXPECT_TRUE(clock.sleeps().empty()) << "a wait was sat out";
+  ASSERT_TRUE(wait_until([&] { return bot->waiting().in_session; }));
+  clock.advance(std::chrono::milliseconds(test::DiscordStandIn::kHeartbeatInterval));
+  EXPECT_TRUE(discord.wait_for_op(0, 1, 1));
 }
 
 TEST_F(AlertBotTest, ABadTokenEndsTheBotWithAClearError) {

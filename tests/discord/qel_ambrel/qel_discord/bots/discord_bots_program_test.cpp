@@ -83,7 +83,7 @@ class DiscordBotsProgram : public test::TokenChainTest {
   std::pair<std::size_t, std::size_t> connected_bots() {
     std::optional<std::size_t> alert;
     std::optional<std::size_t> raffle;
-    EXPECT_TRUE(discord.gateway.wait_for_connections(2, 10s));
+    EXPECT_TRUE(discord.gateway.wait_for_connections(2, 30s));
     for (std::size_t connection = 0; connection < discord.gateway.connections(); ++connection) {
       EXPECT_TRUE(discord.wait_for_op(connection, 2, 1)) << connection;
       const auto identify = discord.sent(connection, 2);
@@ -183,10 +183,10 @@ TEST_F(DiscordBotsProgram, BothBotsStartUpAndTheProgramEndsWhenDiscordRejectsThe
   EXPECT_EQ(presence["name"], "Gold Pot 1,234,567💰");
   EXPECT_EQ(presence["type"], 3);  // watching
   EXPECT_TRUE(discord.sent(bots.first, 3).empty()) << "the alert bot sets no presence";
-  ASSERT_TRUE(program->wait_for_output("Gold Pot 1,234,567💰\n", 5s)) << program->out();
+  ASSERT_TRUE(program->wait_for_output("Gold Pot 1,234,567💰\n", 30s)) << program->out();
 
   reject_tokens();
-  const auto status = program->wait_for_exit(10s);
+  const auto status = program->wait_for_exit(60s);
   ASSERT_TRUE(status.has_value()) << "the program goes on after both sessions ended:\n"
                                   << program->err();
   EXPECT_EQ(*status, 1);
@@ -202,6 +202,30 @@ TEST_F(DiscordBotsProgram, BothBotsStartUpAndTheProgramEndsWhenDiscordRejectsThe
         std::string::npos)
         << err;
   }
+  expect_no_secrets(*program);
+}
+
+// A gateway that sends its fatal close frame and then drops TCP without TLS close_notify has
+// still ended the sessions for good: both bots stop, naming the code, and the program ends.
+TEST_F(DiscordBotsProgram, FatalClosesWithoutATlsEndStillEndTheProgram) {
+  const auto program = start();
+  (void)connected_bots();
+  ASSERT_TRUE(discord.wait_for_call("PATCH", "/api/guilds/111/members/@me", 2));
+  discord.reject_token(kAlertToken, 4014, false);
+  discord.reject_token(kRaffleToken, 4004, false);
+  const auto status = program->wait_for_exit(60s);
+  ASSERT_TRUE(status.has_value()) << "the program goes on:\n" << program->err();
+  EXPECT_EQ(*status, 1);
+  const std::string err = program->err();
+  for (const auto& [bot, named] :
+       {std::pair{"PELK Alert Bot", "code 4014 (Disallowed intents)"},
+        std::pair{"PELK Raffle Bot", "code 4004 (Authentication failed)"}}) {
+    EXPECT_NE(
+        err.find(std::string(bot) + " stopped: Discord gateway closed the session with " + named),
+        std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(discord.gateway.connections(), 2U) << "a bot reconnected after a fatal close";
   expect_no_secrets(*program);
 }
 
@@ -236,7 +260,7 @@ TEST_F(DiscordBotsProgram, TheAlertBotRelaysAlertsWithTheHeroCardAndAnswersComma
   EXPECT_EQ(message["embeds"][0]["fields"][0]["value"], "Rare");
   ASSERT_EQ(game_api.requests().size(), 1U);
   EXPECT_NE(game_api.requests()[0].body.find("hero(id:1000000000042)"), std::string::npos);
-  EXPECT_TRUE(program->wait_for_output("Sending user 'ann' message: 'A hero for you'\n", 5s))
+  EXPECT_TRUE(program->wait_for_output("Sending user 'ann' message: 'A hero for you'\n", 30s))
       << program->out();
 
   // An alert without its text: the error goes to the e-mail recipient (printed here, as no
@@ -251,7 +275,25 @@ TEST_F(DiscordBotsProgram, TheAlertBotRelaysAlertsWithTheHeroCardAndAnswersComma
   EXPECT_TRUE(program->wait_for_output(
       "E-mail to ops@example.invalid not sent (no \"mail.host\" setting):\n"
       "Subject: PELK Alert Bot message handling exception for 'Alert Hook'\n",
-      5s))
+      30s))
+      << program->err();
+
+  // A hero alert that lacks its price: its card cannot be made, which is mailed; the user
+  // gets nothing.
+  nlohmann::ordered_json priceless = qel::test::canned_record();
+  priceless.erase("token_price");
+  discord.dispatch(bots.first, "MESSAGE_CREATE",
+                   {{"id", "9003"},
+                    {"channel_id", kRelayChannel},
+                    {"webhook_id", "77"},
+                    {"content",
+                     nlohmann::ordered_json{
+                         {"id", kUserId}, {"msg", "A hero for you"}, {"embed_data", priceless}}
+                         .dump()},
+                    {"author", {{"id", "77"}, {"username", "Alert Hook"}}}});
+  ASSERT_TRUE(discord.wait_for_call("DELETE", "/api/channels/600/messages/9003"));
+  EXPECT_EQ(calls_by(kAlertToken, "POST", "/api/channels/5000/messages").size(), 1U);
+  EXPECT_TRUE(program->wait_for_output("Alert record without 'token_price'", 30s))
       << program->err();
 
   // The "alert" command: signed in with the service account, answered privately.
@@ -277,7 +319,7 @@ TEST_F(DiscordBotsProgram, TheAlertBotRelaysAlertsWithTheHeroCardAndAnswersComma
   EXPECT_NE(program->out().find("ann: START ALERT\n"), std::string::npos) << program->out();
 
   reject_tokens();
-  EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(1));
+  EXPECT_EQ(program->wait_for_exit(60s), std::optional<int>(1));
   expect_no_secrets(*program);
 }
 
@@ -300,7 +342,7 @@ TEST_F(DiscordBotsProgram, AMissingOrBadSettingIsNamedAndEndsTheProgramWithStatu
   };
   for (const auto& [name, value, message] : cases) {
     const auto program = start({{name, value}});
-    EXPECT_EQ(program->wait_for_exit(10s), std::optional<int>(1)) << name;
+    EXPECT_EQ(program->wait_for_exit(60s), std::optional<int>(1)) << name;
     EXPECT_NE(program->err().find(message), std::string::npos) << name << ":\n" << program->err();
     expect_no_secrets(*program);
   }

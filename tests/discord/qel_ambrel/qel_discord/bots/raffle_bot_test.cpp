@@ -18,6 +18,7 @@
 
 #include "common/qel_realms/interfaces/token_fixture.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
+#include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 #include "qel_realms/cv.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
@@ -29,6 +30,7 @@ using namespace std::chrono_literals;
 using qel::discord::bots::pot_status;
 using qel::discord::bots::RaffleBot;
 using qel::discord::bots::RaffleBotConfig;
+using test::wait_until;
 
 TEST(RafflePot, TheStatusCutsThePotToAWholeNumberInGroupsOfThree) {
   const std::vector<std::tuple<double, std::string>> cases = {
@@ -125,21 +127,22 @@ TEST(RaffleLoop, AFailedReadIsPrintedAndTheNextRunFiveMinutesLaterSucceeds) {
   };
   const support::CapturedOutput output;
   RaffleBotRun run(discord, reader, clock);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (reads < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(output.out().find("PELK Raffle Bot: An error occurred while updating status: node "
-                              "down ConnectionError"),
-            std::string::npos)
-      << output.out();
+  // The first error text carries a stack trace, which takes a while to write the first time.
+  ASSERT_TRUE(wait_until([&] {
+    return output.out().find(
+               "PELK Raffle Bot: An error occurred while updating status: node "
+               "down ConnectionError") != std::string::npos;
+  })) << output.out();
+  // The next run waits for the clock, five minutes on.
+  const auto due = clock.monotonic() + 5min;
+  ASSERT_TRUE(wait_until([&] { return run.bot.waiting().next_timer == due; }));
   EXPECT_TRUE(discord.sent(0, 3).empty());
-  clock.advance(4min);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(reads, 1);  // not yet
-  clock.advance(1min);
-  ASSERT_TRUE(discord.wait_for_op(0, 3, 1));
+  EXPECT_EQ(reads, 1);
+  clock.advance(5min);
+  ASSERT_TRUE(discord.wait_for_op(0, 3, 1, 60s));
   EXPECT_EQ(presences(discord), (std::vector<std::string>{"Gold Pot 42💰"}));
   EXPECT_EQ(reads, 2);
+  EXPECT_TRUE(wait_until([&] { return run.bot.waiting().next_timer == due + 5min; }));
 }
 
 }  // namespace

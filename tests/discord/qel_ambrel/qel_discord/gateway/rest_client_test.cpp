@@ -179,6 +179,72 @@ TEST_F(Rest, AnExhaustedRouteWaitsForItsResetButOtherRoutesDoNot) {
   EXPECT_EQ(clock.sleeps(), (std::vector<support::Clock::Duration>{2500ms}));
 }
 
+// Waits a peer names beyond a minute are never sat out in the event loop: the call fails, its
+// route stays closed for its own calls only.
+TEST_F(Rest, WaitsBeyondAMinuteFailTheCallInsteadOfSleeping) {
+  const StubReply exhausted = StubReply::text("", 204)
+                                  .with_header("X-RateLimit-Remaining", "0")
+                                  .with_header("X-RateLimit-Reset-After", "1e9");
+  // what the first reply on the route says, whether a second call may wait for it
+  const std::vector<std::tuple<std::string, StubReply, bool>> cases = {
+      {"bucket reset of 1e9 s", exhausted, false},
+      {"bucket reset of 61 s",
+       StubReply::text("", 204)
+           .with_header("X-RateLimit-Remaining", "0")
+           .with_header("X-RateLimit-Reset-After", "61"),
+       false},
+      {"bucket reset of 60 s",
+       StubReply::text("", 204)
+           .with_header("X-RateLimit-Remaining", "0")
+           .with_header("X-RateLimit-Reset-After", "60"),
+       true},
+  };
+  for (const auto& [name, first, waits] : cases) {
+    test::HttpStub local;
+    support::ManualClock local_clock;
+    RestClient rest(local.url("/api/"), support::Secret(std::string(kToken)), 5s, local_clock);
+    local.enqueue("DELETE", "/api/channels/55/messages/66", first);
+    local.on("DELETE", "/api/channels/55/messages/66", StubReply::text("", 204));
+    local.on("DELETE", "/api/channels/56/messages/66", StubReply::text("", 204));
+    rest.delete_message("55", "66");
+    if (waits) {
+      rest.delete_message("55", "66");
+      EXPECT_EQ(local_clock.sleeps(), (std::vector<support::Clock::Duration>{60s})) << name;
+      continue;
+    }
+    const auto message =
+        test_rig::thrown_message<DiscordHttpError>([&] { rest.delete_message("55", "66"); });
+    EXPECT_NE(message.find("DELETE /channels/55/messages/:id: rate limited for"), std::string::npos)
+        << name << ": " << message;
+    EXPECT_EQ(local.requests().size(), 1U) << name << ": the refused call went out";
+    rest.delete_message("56", "66");  // another route goes on
+    EXPECT_EQ(local.requests().size(), 2U) << name;
+    EXPECT_TRUE(local_clock.sleeps().empty()) << name;
+  }
+}
+
+TEST_F(Rest, A429WithARetryBeyondAMinuteIsAnErrorAtOnce) {
+  // the reply's JSON body, its Retry-After header (empty for none)
+  const std::vector<std::tuple<std::string, std::string>> cases = {
+      {R"({"message": "slow down", "retry_after": 1e9})", ""},
+      {R"({"message": "slow down", "retry_after": 1e9, "global": true})", ""},
+      {R"({"message": "slow down"})", "1000000000"},
+  };
+  for (const auto& [body, header] : cases) {
+    test::HttpStub local;
+    support::ManualClock local_clock;
+    RestClient rest(local.url("/api/"), support::Secret(std::string(kToken)), 5s, local_clock);
+    StubReply reply = StubReply::json(body, 429);
+    if (!header.empty()) reply.with_header("Retry-After", header);
+    local.on("GET", "/api/users/@me/guilds", reply);
+    local.on("GET", "/api/users/42", StubReply::json(R"({"id": "42", "username": "ann"})"));
+    EXPECT_THROW((void)rest.own_guilds(), DiscordHttpError) << body;
+    EXPECT_EQ(local.requests().size(), 1U) << body;
+    EXPECT_TRUE(local_clock.sleeps().empty()) << body;
+    EXPECT_TRUE(rest.get_user("42").has_value()) << body << ": a global pause of 1e9 s was kept";
+  }
+}
+
 TEST(RouteKeys, KeepMajorIdsAndHideTheRest) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"DELETE", "/channels/55/messages/66", "DELETE /channels/55/messages/:id"},
