@@ -17,7 +17,7 @@
 #include "qel_bot/client/stop_on_signals.hpp"
 #include "qel_bot/client/version.hpp"
 #include "qel_bot/client/wendrake_service.hpp"
-#include "qel_realms/data_pack.hpp"
+#include "qel_market/pack_warning.hpp"
 #include "support/console.hpp"
 #include "support/fernet.hpp"
 #include "support/log.hpp"
@@ -31,7 +31,7 @@ int run_client(const CommandLine& command_line) {
   const auto& settings = support::settings();
   std::string base_url = service_base_url(settings, command_line.local_service);
   const ClientFiles files = client_files();
-  if (const auto gaps = qel::data_pack_warning(); !gaps.empty()) {
+  if (const auto gaps = qel::pack_warning(); !gaps.empty()) {
     support::Logger("QuestBot").warning("WARNING: {}", gaps);
   }
 

@@ -39,19 +39,44 @@ std::string Error::frames() const {
 
 HttpError::HttpError(int status, const std::string& message) : Error(message), status_(status) {}
 
+namespace {
+
+// The JSON library's errors by what they mean: text that does not parse, a member or element
+// that is not there, a value of another type.
+std::string_view json_error_kind(const nlohmann::json::exception& error) {
+  using Json = nlohmann::json;
+  if (dynamic_cast<const Json::parse_error*>(&error) != nullptr) return "ValueError";
+  if (dynamic_cast<const Json::out_of_range*>(&error) != nullptr) {
+    constexpr int kIndexOutOfRange = 401;
+    constexpr int kKeyNotFound = 403;
+    if (error.id == kIndexOutOfRange) return "IndexError";
+    if (error.id == kKeyNotFound) return "KeyError";
+    return "LookupError";
+  }
+  if (dynamic_cast<const Json::type_error*>(&error) != nullptr) return "TypeError";
+  return "Exception";
+}
+
+}  // namespace
+
 bool is_value_error(const std::exception& error) noexcept {
-  if (dynamic_cast<const ValueError*>(&error) != nullptr) return true;
+  if (dynamic_cast<const Error*>(&error) != nullptr) {
+    return dynamic_cast<const ValueError*>(&error) != nullptr;
+  }
   // Library conversions of unusable text (std::stoi and friends) count as value errors too.
-  return dynamic_cast<const std::invalid_argument*>(&error) != nullptr ||
-         dynamic_cast<const std::out_of_range*>(&error) != nullptr ||
-         dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr;
+  if (dynamic_cast<const std::invalid_argument*>(&error) != nullptr) return true;
+  const auto* json_error = dynamic_cast<const nlohmann::json::exception*>(&error);
+  return json_error != nullptr && json_error_kind(*json_error) == "ValueError";
 }
 
 std::string error_kind(const std::exception& error) {
   if (const auto* ours = dynamic_cast<const Error*>(&error)) return std::string(ours->kind());
+  if (const auto* json_error = dynamic_cast<const nlohmann::json::exception*>(&error)) {
+    return std::string(json_error_kind(*json_error));
+  }
   if (dynamic_cast<const std::invalid_argument*>(&error) != nullptr) return "ValueError";
-  if (dynamic_cast<const std::out_of_range*>(&error) != nullptr) return "ValueError";
-  if (dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr) return "ValueError";
+  // Thrown by at() of the standard containers and by number conversions past their range.
+  if (dynamic_cast<const std::out_of_range*>(&error) != nullptr) return "LookupError";
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "MemoryError";
   return "Exception";
 }

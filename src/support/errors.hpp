@@ -30,12 +30,19 @@ class Error : public std::runtime_error {
     [[nodiscard]] std::string_view kind() const noexcept override { return #Name; } \
   }
 
-/// A value that cannot be used: bad text, a look-up miss, a revert, a node's error reply.
+/// A value that cannot be used: text that is no number or no JSON, a revert, a node's error
+/// reply. The one kind the bot loop handles without posting it.
 SUPPORT_ERROR_KIND(ValueError, Error);
 /// A contract call or gas estimate that reverted; the message holds the revert reason.
 SUPPORT_ERROR_KIND(ContractLogicError, ValueError);
+/// A look-up that found nothing; not a value error: it shows a gap in data or configuration.
+SUPPORT_ERROR_KIND(LookupError, Error);
 /// A look-up by key or name that found nothing.
-SUPPORT_ERROR_KIND(KeyError, ValueError);
+SUPPORT_ERROR_KIND(KeyError, LookupError);
+/// A look-up by position, or of the key holding a value, that found nothing.
+SUPPORT_ERROR_KIND(IndexError, LookupError);
+/// A value of the wrong type where another was needed.
+SUPPORT_ERROR_KIND(TypeError, Error);
 /// A step that cannot go on (an allowance that cannot be ensured, a broken invariant of data).
 SUPPORT_ERROR_KIND(RuntimeError, Error);
 /// Raised by a configuration loader to skip a pass of the loop; a warning, not a failure.
@@ -63,7 +70,9 @@ class HttpError : public Error {
   int status_;
 };
 
-/// True for errors raised for a value that cannot be used (see ValueError).
+/// True for errors raised for a value that cannot be used (see ValueError): ours of that kind,
+/// the library's refusals of text (std::stoi and friends) and JSON text that does not parse.
+/// Look-up misses and values of the wrong type are not.
 [[nodiscard]] bool is_value_error(const std::exception& error) noexcept;
 
 /// The kind's name of any exception: ours by kind(), library errors by a readable name.

@@ -121,6 +121,8 @@ contract Duels {
     bool public settleNothing;
     /// When set, match-making paying this gas price or more reverts, while a gas estimate passes.
     uint256 public revertFromGasPrice;
+    /// When set, the daily data leaves out this many of the last heroes asked for.
+    uint256 public dailyDataShortBy;
 
     function setFeeToken(address _token) external {
         feeToken = _token;
@@ -136,6 +138,10 @@ contract Duels {
 
     function setDaily(uint256 _heroId, uint256 _type, uint256 _duels, uint256 _recharges, uint256 _cost) external {
         daily[_heroId][_type] = DailyData(_duels, _recharges, _cost, 0, address(0));
+    }
+
+    function setDailyDataShortBy(uint256 _missing) external {
+        dailyDataShortBy = _missing;
     }
 
     function queueOutcome(bool _win, uint64 _scoreAfter) external {
@@ -182,8 +188,9 @@ contract Duels {
         view
         returns (DailyData[] memory data, uint256 today, uint256 secondsUntilNextDay)
     {
-        data = new DailyData[](_heroIds.length);
-        for (uint256 i = 0; i < _heroIds.length; ++i) {
+        uint256 given = _heroIds.length > dailyDataShortBy ? _heroIds.length - dailyDataShortBy : 0;
+        data = new DailyData[](given);
+        for (uint256 i = 0; i < given; ++i) {
             data[i] = daily[_heroIds[i]][_duelType];
         }
         today = block.timestamp / 1 days;

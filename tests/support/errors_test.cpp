@@ -4,29 +4,46 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 using support::is_value_error;
 
+// Python's taxonomy: look-up misses and values of the wrong type are no value errors; JSON
+// text that does not parse is one.
 TEST(Errors, ValueErrorKindsAreRecognised) {
-  const std::vector<std::pair<std::function<void()>, bool>> cases = {
-      {[] { throw support::ValueError("bad"); }, true},
-      {[] { throw support::ContractLogicError("execution reverted"); }, true},
-      {[] { throw support::KeyError("missing"); }, true},
-      {[] { (void)std::stoi("abc"); }, true},                            // text that is no number
-      {[] { auto parsed = nlohmann::json::parse("{not json"); }, true},  // text that is no JSON
-      {[] { throw support::RuntimeError("Failed to ensure"); }, false},
-      {[] { throw support::HttpError(429, "Too Many Requests"); }, false},
-      {[] { throw support::TimeoutError("timed out"); }, false},
-      {[] { throw std::logic_error("bug"); }, false},
+  const nlohmann::json object = {{"a", 1}};
+  const nlohmann::json list = {1, 2};
+  const struct {
+    std::function<void()> raise;
+    bool value_error;
+    const char* kind;
+  } cases[] = {
+      {[] { throw support::ValueError("bad"); }, true, "ValueError"},
+      {[] { throw support::ContractLogicError("execution reverted"); }, true, "ContractLogicError"},
+      {[] { (void)std::stoi("abc"); }, true, "ValueError"},  // text that is no number
+      {[] { auto parsed = nlohmann::json::parse("{not json"); }, true, "ValueError"},
+      {[] { throw support::KeyError("missing"); }, false, "KeyError"},
+      {[] { throw support::IndexError("out of range"); }, false, "IndexError"},
+      {[] { throw support::TypeError("not a map"); }, false, "TypeError"},
+      {[&] { (void)object.at("b"); }, false, "KeyError"},
+      {[&] { (void)list.at(5); }, false, "IndexError"},
+      {[&] { (void)object.get<std::string>(); }, false, "TypeError"},
+      {[] { (void)std::vector<int>().at(0); }, false, "LookupError"},
+      {[] { throw support::RuntimeError("Failed to ensure"); }, false, "RuntimeError"},
+      {[] { throw support::HttpError(429, "Too Many Requests"); }, false, "HttpError"},
+      {[] { throw support::TimeoutError("timed out"); }, false, "TimeoutError"},
+      {[] { throw std::logic_error("bug"); }, false, "Exception"},
   };
-  for (const auto& [raise, expected] : cases) {
+  for (const auto& c : cases) {
     try {
-      raise();
-      FAIL() << "nothing thrown";
+      c.raise();
+      ADD_FAILURE() << "nothing thrown: " << c.kind;
     } catch (const std::exception& error) {
-      EXPECT_EQ(is_value_error(error), expected) << error.what();
+      EXPECT_EQ(is_value_error(error), c.value_error) << error.what();
+      EXPECT_EQ(support::error_kind(error), c.kind) << error.what();
     }
   }
 }

@@ -156,9 +156,9 @@ void apply_quest_bot(Json& section, Cells params, const std::string& path) {
 }
 
 void apply_line(Json& tree, const std::vector<std::string>& cells) {
-  if (cells.empty()) return;
   const Cells all(cells);
-  if (cells[0] == kWallets) {
+  // A row without cells is as short as any other: it takes the key-value form's refusal.
+  if (!cells.empty() && cells[0] == kWallets) {
     need(all, 3, kWallets);
     Json& wallet = member_map(member_map(tree, cells[0], ""), cells[1], kWallets);
     const std::string wallet_path = join_key(kWallets, cells[1]);
@@ -166,7 +166,7 @@ void apply_line(Json& tree, const std::vector<std::string>& cells) {
     if (cells[2] == CsvConfig::kQuestBot) {
       apply_quest_bot(section, all.subspan(3), join_key(wallet_path, cells[2]));
     }
-  } else if (cells[0] == kGas) {
+  } else if (!cells.empty() && cells[0] == kGas) {
     need(all, 3, kGas);
     if (cells[1] == kAmountOverMarket) {
       const std::string key = join_key(kGas, kAmountOverMarket);

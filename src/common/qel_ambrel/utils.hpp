@@ -21,11 +21,7 @@
 namespace qel {
 
 /// A look-up by position or by value that found nothing.
-class IndexError : public support::ValueError {
- public:
-  using ValueError::ValueError;
-  [[nodiscard]] std::string_view kind() const noexcept override { return "IndexError"; }
-};
+using IndexError = support::IndexError;
 
 /// Accumulates a multi-line text (reports, messages).
 class StringBuilder {

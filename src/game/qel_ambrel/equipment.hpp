@@ -264,14 +264,14 @@ class CombatBonuses {
   static void apply_offhand_bonus(CombatStats& stats, QelTypes::OffhandBonus bonus, double scalar);
 };
 
-/// A hero's complete gear.
+/// A hero's gear; a slot whose worn item could not be read is none.
 struct GearSet {
-  QelArmorInfo armor;
-  QelAccessoryInfo accessory;
-  QelWeaponInfo weapon1;
-  QelWeaponInfo weapon2;
-  QelAccessoryInfo offhand1;
-  QelAccessoryInfo offhand2;
+  std::optional<QelArmorInfo> armor;
+  std::optional<QelAccessoryInfo> accessory;
+  std::optional<QelWeaponInfo> weapon1;
+  std::optional<QelWeaponInfo> weapon2;
+  std::optional<QelAccessoryInfo> offhand1;
+  std::optional<QelAccessoryInfo> offhand2;
   std::optional<QelPetInfo> pet;
 };
 

@@ -1,6 +1,7 @@
 #include "qel_heroes/auction_features.hpp"
 
 #include "qel_ambrel/hero_record_keys.hpp"
+#include "qel_heroes/stat_total.hpp"
 #include "support/errors.hpp"
 
 #include <fmt/core.h>
@@ -54,19 +55,6 @@ bool in_range(int value, int first, int last) { return value >= first && value <
 constexpr std::array<std::string_view, 8> kStatKeys{
     "strength", "endurance", "vitality", "intelligence", "wisdom", "agility", "luck", "dexterity"};
 
-ordered_json total_stats(const ordered_json& hero) {
-  ordered_json total = 0;
-  for (const std::string_view stat : kStatKeys) {
-    const ordered_json& value = key(hero, stat);
-    if (!value.is_number())
-      throw support::ValueError(fmt::format("Hero stat '{}' is not a number", stat));
-    total = total.is_number_integer() && value.is_number_integer()
-                ? ordered_json(total.get<std::int64_t>() + value.get<std::int64_t>())
-                : ordered_json(total.get<double>() + value.get<double>());
-  }
-  return total;
-}
-
 int crafting_alignment(const ordered_json& hero) {
   if (!flag(hero, "hasValidCraftingGenes")) return 0;
   if (flag(hero, "crafting_specialized")) return 2;
@@ -103,7 +91,7 @@ ordered_json computed(const ordered_json& hero, F feature) {
     case F::SubClassExalted:
       return sub() == kExalted;
     case F::TotalStats:
-      return total_stats(hero);
+      return stat_total(hero, kStatKeys);
     case F::MainClassR1Elite:
       return in_range(main_r1(), kFirstElite, kExalted - 1);
     case F::MainClassR1Exalted:

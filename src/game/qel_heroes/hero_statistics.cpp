@@ -8,7 +8,6 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +43,7 @@ std::vector<std::pair<std::string, std::string>> compared() {
 
 void add_statistics(ordered_json& hero_data, ordered_json& statistics) {
   double total = 0.0;
+  bool any_distance = false;  // a total of whole zeros stays a whole 0
   ordered_json labelled = ordered_json::object();
   for (const auto& [key, label] : compared()) {
     const auto found = statistics.find(key);
@@ -55,21 +55,25 @@ void add_statistics(ordered_json& hero_data, ordered_json& statistics) {
     const double maximum = figure(entry, "max");
     const double average = figure(entry, "avg");
     const double deviation = figure(entry, "std");
+    // A bound that wins keeps the number as the population gave it (9 stays 9); a tie goes to
+    // the estimate.
+    const double low = average - kQuartileSpread * deviation;
+    const double high = average + kQuartileSpread * deviation;
     const ordered_json q1 =
-        entry.contains("q1")
-            ? entry["q1"]
-            : ordered_json(std::max(average - kQuartileSpread * deviation, minimum));
+        entry.contains("q1") ? entry["q1"] : (minimum > low ? entry["min"] : ordered_json(low));
     const ordered_json q3 =
-        entry.contains("q3")
-            ? entry["q3"]
-            : ordered_json(std::min(average + kQuartileSpread * deviation, maximum));
+        entry.contains("q3") ? entry["q3"] : (maximum < high ? entry["max"] : ordered_json(high));
     const ordered_json& act = hero_record::required(hero_data, key);
     if (!act.is_number())
       throw support::ValueError(fmt::format("Hero stat '{}' is not a number", key));
-    const double distance =
-        deviation == 0.0 ? 0.0 : support::py::round((act.get<double>() - average) / deviation, 2);
-    hero_data[key + "_std_dev"] = distance;
-    total += distance;
+    if (deviation == 0.0) {
+      hero_data[key + "_std_dev"] = 0;  // a whole 0, not a rounded distance
+    } else {
+      const double distance = support::py::round((act.get<double>() - average) / deviation, 2);
+      hero_data[key + "_std_dev"] = distance;
+      total += distance;
+      any_distance = true;
+    }
     labelled[label] = ordered_json{{"act", act},
                                    {"min", entry["min"]},
                                    {"max", entry["max"]},
@@ -79,7 +83,8 @@ void add_statistics(ordered_json& hero_data, ordered_json& statistics) {
                                    {"q3", q3}};
   }
   for (auto& [label, entry] : labelled.items()) statistics[label] = std::move(entry);
-  hero_data["total_std_dev"] = support::py::round(total, 2);
+  hero_data["total_std_dev"] =
+      any_distance ? ordered_json(support::py::round(total, 2)) : ordered_json(0);
   hero_data["statistics"] = support::py::dumps(statistics);
 }
 

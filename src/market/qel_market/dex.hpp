@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "qel_market/tokens.hpp"
@@ -28,8 +29,10 @@ enum class DexEnum : std::uint8_t { SD, CV };
 /// "/latest/dex/pairs/<id>/"; a SettingError naming the setting when it is not set.
 [[nodiscard]] std::string dex_url(DexEnum dex);
 
+/// A percentage as the service sent it: a whole number stays whole when written back.
+using ChangePercent = std::variant<std::int64_t, double>;
 /// Percentage change of a pair's price per time window, in the service's order ("h24").
-using PriceChange = std::vector<std::pair<std::string, double>>;
+using PriceChange = std::vector<std::pair<std::string, ChangePercent>>;
 
 /// One pair of one source: the row's token priced in one of the source's four quote tokens,
 /// with the market data of the last fetch that had it.

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -164,6 +167,14 @@ PriceChange change_of(const ordered_json& element) {
   if (value == nullptr || !value->is_object()) throw support::ValueError("no \"priceChange\" map");
   PriceChange change;
   for (const auto& [window, percent] : value->items()) {
+    const bool fits_whole =
+        percent.is_number_integer() &&
+        (!percent.is_number_unsigned() ||
+         percent.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max());
+    if (fits_whole) {
+      change.emplace_back(window, percent.get<std::int64_t>());
+      continue;
+    }
     const auto number = number_of(percent);
     if (!number || !std::isfinite(*number)) {
       throw support::ValueError(fmt::format("\"priceChange\".\"{}\" is no number", window));
@@ -246,7 +257,10 @@ bool apply(const DexTable& table, const ordered_json& element) {
     return false;
   }
   PriceChange reversed = reply.change;
-  for (auto& [window, percent] : reversed) percent *= -1.0;
+  // Multiplied by -1.0, so a whole percentage turns fractional as the Python feed has it.
+  for (auto& [window, percent] : reversed) {
+    percent = std::visit([](auto value) { return -1.0 * static_cast<double>(value); }, percent);
+  }
   for (const DexTableRow& row : table) {
     if (!row.pairs) continue;
     for (const DexInfoPtr& pair : *row.pairs) {

@@ -1,8 +1,10 @@
 // The sources and one pair: quote checks, derived figures, the pair page and the text form.
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -27,12 +29,16 @@ std::string number_text(const std::optional<double>& value) {
   return value ? format_float(value, 6) : std::string(support::py::none_text);
 }
 
+std::string percent_text(std::int64_t whole) { return std::to_string(whole); }
+std::string percent_text(double fraction) { return support::py::repr(fraction); }
+
 std::string change_text(const std::optional<PriceChange>& change) {
   if (!change) return std::string(support::py::none_text);
   std::string text = "{";
   for (const auto& [window, percent] : *change) {
     if (text.size() > 1) text += ", ";
-    text += support::py::str_repr(window) + ": " + support::py::repr(percent);
+    text += support::py::str_repr(window) + ": " +
+            std::visit([](auto value) { return percent_text(value); }, percent);
   }
   return text + "}";
 }

@@ -150,7 +150,9 @@ std::optional<std::string> read_address(const std::filesystem::path& file, std::
   return std::string(field);
 }
 
-DexTable build_table(DexEnum dex, const std::vector<std::pair<Token, Addresses>>& supplied) {
+// The table of the source; rows the file has no line for go to `unsupplied` as well.
+DexTable build_table(DexEnum dex, const std::vector<std::pair<Token, Addresses>>& supplied,
+                     std::vector<Token>& unsupplied) {
   DexTable table;
   const auto& quotes = slot_quotes(dex);
   for (const RowLayout& layout : row_layout(dex)) {
@@ -160,6 +162,7 @@ DexTable build_table(DexEnum dex, const std::vector<std::pair<Token, Addresses>>
     }
     const auto found = std::find_if(supplied.begin(), supplied.end(),
                                     [&](const auto& entry) { return entry.first == layout.token; });
+    if (found == supplied.end()) unsupplied.push_back(layout.token);
     DexRow row;
     for (std::size_t slot = 0; slot < row.size(); ++slot) {
       std::optional<std::string> address;
@@ -232,7 +235,10 @@ Tables load_tables(const std::filesystem::path& game_dir) {
     }
     rows.emplace_back(*token, std::move(addresses));
   }
-  return {build_table(DexEnum::SD, sd), build_table(DexEnum::CV, cv)};
+  Tables tables;
+  tables.sd = build_table(DexEnum::SD, sd, tables.sd_unsupplied);
+  tables.cv = build_table(DexEnum::CV, cv, tables.cv_unsupplied);
+  return tables;
 }
 
 }  // namespace qel::dex_pairs

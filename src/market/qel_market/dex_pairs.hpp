@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "qel_market/dex.hpp"
 
@@ -27,6 +28,9 @@ struct RowLayout {
 struct Tables {
   DexTable sd;
   DexTable cv;
+  /// The rows of each table that hold pairs but that the file has no line for, in order.
+  std::vector<Token> sd_unsupplied;
+  std::vector<Token> cv_unsupplied;
 
   [[nodiscard]] const DexTable& of(DexEnum dex) const noexcept {
     return dex == DexEnum::SD ? sd : cv;

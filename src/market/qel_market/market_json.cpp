@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -48,7 +50,11 @@ ordered_json price_object(const PriceInfo& price, const std::optional<double>& u
 ordered_json change_map(const std::optional<PriceChange>& change) {
   if (!change) return nullptr;
   ordered_json windows = ordered_json::object();
-  for (const auto& [window, percent] : *change) windows[window] = number(percent);
+  for (const auto& [window, percent] : *change) {
+    windows[window] = std::holds_alternative<std::int64_t>(percent)
+                          ? ordered_json(std::get<std::int64_t>(percent))
+                          : number(std::get<double>(percent));
+  }
   return windows;
 }
 

@@ -158,8 +158,9 @@ std::vector<DataPackGap> data_pack_gaps() {
   return gaps;
 }
 
-std::string data_pack_warning() {
-  const auto gaps = data_pack_gaps();
+std::string data_pack_warning() { return data_pack_warning(data_pack_gaps()); }
+
+std::string data_pack_warning(const std::vector<DataPackGap>& gaps) {
   if (gaps.empty()) return {};
   std::vector<std::string> files;  // one part per file, its gaps in order
   std::string last_file;

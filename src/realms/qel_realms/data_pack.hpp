@@ -31,5 +31,7 @@ struct DataPackGap {
 /// 1 contracts (Vendor); game/lastNames.txt: 2006 names", with at most three names per gap;
 /// empty when the pack lacks nothing.
 [[nodiscard]] std::string data_pack_warning();
+/// The same line for the given gaps, in their order.
+[[nodiscard]] std::string data_pack_warning(const std::vector<DataPackGap>& gaps);
 
 }  // namespace qel

@@ -167,9 +167,9 @@ class Realms {
   /// The gear of a cleaned hero map holding the equipment fields `armor`, `accessory`,
   /// `weapon1`, `weapon2`, `offhand1` and `offhand2` (each {"id": ...} or null): each worn
   /// item read by its own query, and for an empty slot the default gear of the hero's main
-  /// class (no second weapon or off-hand). None when a worn item cannot be read, since a gear
-  /// set has no empty slot to leave. A hero without a decoded class is a ValueError.
-  [[nodiscard]] static std::optional<GearSet> get_gear(const HeroRecord& hero_data);
+  /// class (no second weapon or off-hand). A worn item that cannot be read leaves its slot
+  /// none; the others are still read. A hero without a decoded class is a ValueError.
+  [[nodiscard]] static GearSet get_gear(const HeroRecord& hero_data);
 
   /// Both realms' detailed inventories summed per description; wJewel counts as Jewel.
   [[nodiscard]] static InventoryMap get_summarized_user_inventory(std::string_view user_address);

@@ -70,7 +70,7 @@ std::vector<QelAccessoryInfo> Realms::get_accessories_from_list(
       .value_or(std::vector<QelAccessoryInfo>{});
 }
 
-std::optional<GearSet> Realms::get_gear(const HeroRecord& hero_data) {
+GearSet Realms::get_gear(const HeroRecord& hero_data) {
   const ordered_json& hero = *hero_data;
   const ordered_json& classes = gql::member_or_null(hero, "class");
   const auto main_class = classes.is_array() && !classes.empty() && classes[0].is_string()
@@ -79,28 +79,26 @@ std::optional<GearSet> Realms::get_gear(const HeroRecord& hero_data) {
   if (!main_class) throw support::ValueError("The hero's dominant class names no class");
   const QelTypes::ClassEnum hero_class = *main_class;
 
-  auto armor = slot_record<QelArmorInfo>(
+  GearSet gear;
+  gear.armor = slot_record<QelArmorInfo>(
       hero, "armor", [](const std::string& id) { return get_armor_data(id); },
       [&] { return SquireArmor::get_default(hero_class).value(); });
-  auto accessory = slot_record<QelAccessoryInfo>(
+  gear.accessory = slot_record<QelAccessoryInfo>(
       hero, "accessory", [](const std::string& id) { return get_accessory_data(id); },
       [&] { return SquireAccessory::get_default(hero_class).value(); });
-  auto weapon1 = slot_record<QelWeaponInfo>(
+  gear.weapon1 = slot_record<QelWeaponInfo>(
       hero, "weapon1", [](const std::string& id) { return get_weapon_data(id); },
       [&] { return SquireWeapons::get_default(hero_class).value(); });
-  auto weapon2 = slot_record<QelWeaponInfo>(
+  gear.weapon2 = slot_record<QelWeaponInfo>(
       hero, "weapon2", [](const std::string& id) { return get_weapon_data(id); },
       [] { return SquireWeapons(SquireWeapons::NoWeapon).value(); });
-  auto offhand1 = slot_record<QelAccessoryInfo>(
+  gear.offhand1 = slot_record<QelAccessoryInfo>(
       hero, "offhand1", [](const std::string& id) { return get_offhand_data(id); },
       [&] { return SquireOffhand::get_default(hero_class).value(); });
-  auto offhand2 = slot_record<QelAccessoryInfo>(
+  gear.offhand2 = slot_record<QelAccessoryInfo>(
       hero, "offhand2", [](const std::string& id) { return get_offhand_data(id); },
       [] { return SquireOffhand(SquireOffhand::NoOffhand).value(); });
-  if (!armor || !accessory || !weapon1 || !weapon2 || !offhand1 || !offhand2) return std::nullopt;
-  return GearSet{std::move(*armor),   std::move(*accessory), std::move(*weapon1),
-                 std::move(*weapon2), std::move(*offhand1),  std::move(*offhand2),
-                 std::nullopt};
+  return gear;
 }
 
 }  // namespace qel

@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "qel_bot/quests/addresses.hpp"
+#include "qel_heroes/stat_total.hpp"
 #include "qel_realms/interfaces/pet.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "qel_realms/realms.hpp"
@@ -162,14 +164,10 @@ std::vector<HeroRecord> Realms::query_alphas(std::string_view hero_class, std::s
     search.sort_by = lower(stat);
     search.sort_dir = "desc";
     std::vector<HeroRecord> heroes = get_heroes_from_filter(search);
-    for (HeroRecord& hero : heroes) {
-      double total = 0.0;
-      for (const std::string_view key : {"strength", "dexterity", "agility", "intelligence",
-                                         "endurance", "vitality", "wisdom", "luck"}) {
-        total += gql::number_value(field(*hero, key), key);
-      }
-      hero->operator[]("total_stats") = total;
-    }
+    static constexpr std::array<std::string_view, 8> kSummed{
+        "strength",  "dexterity", "agility", "intelligence",
+        "endurance", "vitality",  "wisdom",  "luck"};
+    for (HeroRecord& hero : heroes) hero->operator[]("total_stats") = stat_total(*hero, kSummed);
     return heroes;
   } catch (const std::exception& error) {
     support::err_trace(error);

@@ -3,6 +3,7 @@
 
 #include "qel_bot/bot_core.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -188,10 +189,12 @@ TEST_F(BotLoop, AKeyOfAnotherAddressSkipsThatWallet) {
   EXPECT_TRUE(logged("RuntimeError: Address does not match provided key!"));
   EXPECT_EQ(bot->wallets.addresses(), std::vector<std::string>{wallet().address});
   EXPECT_EQ(bot->wallets_run, std::vector<std::string>{wallet().address});
-  // The configured wallet that was not loaded ends the pass when its turn comes.
-  EXPECT_TRUE(logged(
-      fmt::format("\tError: Wallet {} of the configuration is not loaded from the account file",
-                  other.address)));
+  // The configured wallet that was not loaded ends the pass when its turn comes, as an error
+  // that is not handled.
+  const auto missing = fmt::format(
+      "Wallet {} of the configuration is not loaded from the account file", other.address);
+  EXPECT_TRUE(logged("KeyError: " + missing));
+  EXPECT_FALSE(logged("\tError: " + missing));
   const double wait = as_number(end_of_pass_waits().at(0));
   EXPECT_GT(wait, 59.0) << "an error pass waits the 60-second interval";
   EXPECT_LE(wait, 60.0);

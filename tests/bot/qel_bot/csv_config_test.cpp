@@ -75,9 +75,6 @@ TEST(CsvConfig, EveryRowForm) {
       {"a later line wins",
        {"sleep,60", "sleep,30"},
        {{"wallets", ordered_json::object()}, {"sleep", "30"}}},
-      {"empty lines are skipped",
-       {"", ",x", "sleep,5"},
-       {{"wallets", ordered_json::object()}, {"sleep", "5"}}},
       {"another bot gets the empty section",
        {std::string("wallets,") + kWallet + ",OtherBot,a,b"},
        {{"wallets", {{kWallet, {{"OtherBot", ordered_json::object()}}}}}}},
@@ -157,6 +154,8 @@ TEST(CsvConfig, AMalformedLineRaisesNamingIt) {
       {quest_line(""), "a \"QuestBot\" line needs its parameters"},
       {std::string("wallets,") + kWallet, "a \"wallets\" line needs at least 3 cells, it has 2"},
       {"sleep", "a \"key, value\" line needs at least 2 cells, it has 1"},
+      {"", "a \"key, value\" line needs at least 2 cells, it has 0"},
+      {",x", "a \"key, value\" line needs at least 2 cells, it has 0"},
       {"gas,amount_over_market", "a \"gas\" line needs at least 3 cells, it has 2"},
       {"gas,amount_over_market,lots", "Configuration key \"gas/amount_over_market\": not a number"},
       {quest_line("quest_sets,CvFishing,two,heroes,7"),
@@ -199,10 +198,10 @@ TEST(CsvConfig, EveryLineIsPrintedWithAddressesCutToTheirHost) {
   const std::string webhook = "https://discord.example/api/webhooks/123/hook-token-93ab?wait=true";
   const support::CapturedOutput captured;
   const auto tree = CsvConfig::to_obj(
-      {"sleep,60", quest_line("discord_webhook_url," + webhook), "", "gas,max_gwei,5"});
+      {"sleep,60", quest_line("discord_webhook_url," + webhook), "gas,max_gwei,5"});
   EXPECT_EQ(captured.out(), "sleep,60\n" +
                                 quest_line("discord_webhook_url,https://discord.example") +
-                                "\n\ngas,max_gwei,5\n");
+                                "\ngas,max_gwei,5\n");
   EXPECT_EQ(tree["wallets"][kWallet]["QuestBot"]["discord_webhook_url"], webhook)
       << "the tree keeps the whole address";
 }

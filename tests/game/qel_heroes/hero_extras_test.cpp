@@ -10,6 +10,7 @@
 #include "game/qel_ambrel/gene_encoder.hpp"
 #include "qel_ambrel/game_data.hpp"
 #include "support/errors.hpp"
+#include "support/pytext.hpp"
 #include "support/settings.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ TEST(HeroStatistics, DeviationsQuartilesAndTheStatisticsText) {
   qel::add_statistics(hero, population);
   EXPECT_EQ(hero["strength_std_dev"], 1.0);
   EXPECT_EQ(hero["agility_std_dev"], -0.5);
-  EXPECT_EQ(hero["wisdom_std_dev"], 0.0) << "std 0";
+  EXPECT_TRUE(hero["wisdom_std_dev"].is_number_integer()) << "std 0 gives a whole 0";
+  EXPECT_EQ(hero["wisdom_std_dev"], 0);
   EXPECT_EQ(hero["hp_std_dev"], 1.67);
   EXPECT_FALSE(hero.contains("luck_std_dev")) << "an empty entry is skipped";
   EXPECT_FALSE(hero.contains("mp_std_dev")) << "a missing entry is skipped";
@@ -53,7 +55,7 @@ TEST(HeroStatistics, DeviationsQuartilesAndTheStatisticsText) {
   // q1 of strength: the minimum 9, above 10 - 0.675 x 2 = 8.65; q3 11.35 below the maximum.
   const ordered_json expected = ordered_json::parse(R"({
     "note": "kept first",
-    "STR": {"act": 12, "min": 9, "max": 20, "avg": 10, "std": 2, "q1": 9.0, "q3": 11.35},
+    "STR": {"act": 12, "min": 9, "max": 20, "avg": 10, "std": 2, "q1": 9, "q3": 11.35},
     "AGI": {"act": 8, "min": 1, "max": 30, "avg": 10, "std": 4, "q1": 7, "q3": 13},
     "WIS": {"act": 10, "min": 10, "max": 10, "avg": 10, "std": 0, "q1": 10.0, "q3": 10.0},
     "HP": {"act": 200, "min": 100, "max": 300, "avg": 150, "std": 30, "q1": 129.75,
@@ -62,10 +64,20 @@ TEST(HeroStatistics, DeviationsQuartilesAndTheStatisticsText) {
   EXPECT_EQ(population, expected) << "the map given is changed";
   EXPECT_EQ(hero["statistics"],
             R"({"note": "kept first", "STR": {"act": 12, "min": 9, "max": 20, "avg": 10, )"
-            R"("std": 2, "q1": 9.0, "q3": 11.35}, "AGI": {"act": 8, "min": 1, "max": 30, )"
+            R"("std": 2, "q1": 9, "q3": 11.35}, "AGI": {"act": 8, "min": 1, "max": 30, )"
             R"("avg": 10, "std": 4, "q1": 7, "q3": 13}, "WIS": {"act": 10, "min": 10, "max": )"
             R"(10, "avg": 10, "std": 0, "q1": 10.0, "q3": 10.0}, "HP": {"act": 200, "min": 100, )"
             R"("max": 300, "avg": 150, "std": 30, "q1": 129.75, "q3": 170.25}})");
+}
+
+TEST(HeroStatistics, OnlyStdZeroEntriesGiveAWholeZeroTotal) {
+  ordered_json hero = stat_hero();
+  ordered_json population =
+      ordered_json::parse(R"({"wisdom": {"min": 10, "max": 12, "avg": 10, "std": 0}})");
+  qel::add_statistics(hero, population);
+  EXPECT_EQ(support::py::dumps(hero["total_std_dev"]), "0");
+  EXPECT_EQ(hero["statistics"], R"({"WIS": {"act": 10, "min": 10, "max": 12, "avg": 10, )"
+                                R"("std": 0, "q1": 10.0, "q3": 10.0}})");
 }
 
 TEST(HeroStatistics, AnEntryWithoutItsFiguresIsAnError) {

@@ -88,6 +88,18 @@ TEST_F(DexFeed, ReplyFillsItsPairDirectlyAndCrosswise) {
   EXPECT_EQ(cv_pair(Token::Crystal, 3).daily_volume, 3.0);
 }
 
+TEST_F(DexFeed, WholePercentagesStayWholeUnlessTurnedCrosswise) {
+  auto reply = pair_reply("QELGOLD", "CRYSTAL", "0.5", 1500.0);
+  reply["priceChange"] = {{"h1", 0}, {"h24", 4}};
+  api_.answer(kCrystalGold, reply);
+  Dex::update();
+  // The change maps as Python prints them: kept as sent, or multiplied by -1.0.
+  EXPECT_NE(cv_pair(Token::Gold, 2).text().find("change={'h1': 0, 'h24': 4}"), std::string::npos)
+      << cv_pair(Token::Gold, 2).text();
+  EXPECT_NE(cv_pair(Token::Crystal, 3).text().find("change={'h1': -0.0, 'h24': -4.0}"),
+            std::string::npos)
+      << cv_pair(Token::Crystal, 3).text();
+}
 TEST_F(DexFeed, StampLastsStrictlyLessThanSixtySeconds) {
   EXPECT_FALSE(Dex::is_current());
   Dex::update();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "market/qel_market/dex_fixture.hpp"
+#include "qel_market/pack_warning.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 
@@ -165,6 +166,29 @@ TEST_F(DexTables, PairRecords) {
   EXPECT_EQ(pair.daily_yield(), std::nullopt);
   pair.address.reset();
   EXPECT_EQ(pair.href(), std::nullopt);
+}
+
+TEST_F(DexTables, TheStartUpWarningNamesThePairRowsTheFileLacks) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string part;
+  } cases[] = {
+      {"the shipped file: currency rows only", qel::test::shipped_pair_file(),
+       "game/dexPairs.tsv: 73 CV pair rows (Shimmerskin, Ambertaffy, Milkweed, ...), 83 SD pair "
+       "rows (Shimmerskin, Ambertaffy, Milkweed, ...)"},
+      {"a row given, if without pairs",
+       qel::test::pair_file({{"CV", "Shimmerskin", {"-", "-", "-", "-"}}}),
+       "game/dexPairs.tsv: 76 CV pair rows (WJewel, Crystal, Gold, ...), 87 SD pair rows"},
+      {"an unreadable file lacks every row", "not a pair file",
+       "game/dexPairs.tsv: 77 CV pair rows (WJewel, Crystal, Gold, ...), 87 SD pair rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_pairs(c.file);
+    const std::string warning = qel::pack_warning();
+    EXPECT_NE(warning.find(c.part), std::string::npos) << warning;
+  }
 }
 
 TEST_F(DexTables, JsonExportKeysAndOrder) {

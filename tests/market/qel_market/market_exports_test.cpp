@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "qel_market/market_item.hpp"
 #include "qel_market/market_json.hpp"
 #include "support/json.hpp"
+#include "support/pytext.hpp"
 #include "support/settings.hpp"
 
 namespace {
@@ -101,6 +103,24 @@ TEST_F(MarketExport, ItemObjectKeepsItsKeyOrderAndNulls) {
   })");
   // ordered_json compares members in order, so this checks every key order as well.
   EXPECT_EQ(exported({shimmerskin()}, 0.25).at("Shimmerskin"), expected);
+}
+
+TEST_F(MarketExport, PriceChangesKeepTheKindOfNumberTheServiceSent) {
+  // The texts json.dumps gives for the same windows.
+  const struct {
+    qel::PriceChange change;
+    const char* text;
+  } cases[] = {
+      {{{"h1", std::int64_t{0}}, {"h24", std::int64_t{4}}}, R"({"h1": 0, "h24": 4})"},
+      {{{"h1", 0.0}, {"h24", -4.0}}, R"({"h1": 0.0, "h24": -4.0})"},
+  };
+  for (const auto& c : cases) {
+    auto item = shimmerskin();
+    item->cv.dex_info->price_change = c.change;
+    const auto change =
+        exported({item}, 0.25).at("Shimmerskin").at("trader").at("CV").at("price_change");
+    EXPECT_EQ(support::py::dumps(change), c.text);
+  }
 }
 
 TEST_F(MarketExport, ItemsStandUnderTheirLabelsInTheGivenOrder) {

@@ -4,10 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <system_error>
+
 #include "eth/address.hpp"
 #include "qel_ambrel/utils.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
+#include "support/log.hpp"
 #include "support/pytext.hpp"
 
 namespace qel::client {
@@ -113,6 +117,27 @@ class KeyFinder {
   const support::Logger& logger_;
 };
 
+// Sealed keys are still keys: a file that group or others may read is made 0600, said once
+// (the next start finds it private). A mode that cannot be changed is warned about.
+void keep_private(const std::filesystem::path& path, const support::Logger& logger) {
+  namespace fs = std::filesystem;
+  constexpr auto kOthers = fs::perms::group_all | fs::perms::others_all;
+  std::error_code error;
+  const auto mode = fs::status(path, error).permissions();
+  if (error || (mode & kOthers) == fs::perms::none) return;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                  error);
+  if (error) {
+    logger.warning(
+        "WARNING: The account file {} is readable by others and its mode cannot be "
+        "set to 0600: {}",
+        path.string(), error.message());
+    return;
+  }
+  logger.warning("WARNING: The account file {} was readable by others; its mode is now 0600",
+                 path.string());
+}
+
 Json parse_account_file(const std::filesystem::path& path, const support::Secret& content) {
   try {
     return support::parse_json(content.reveal());
@@ -154,8 +179,11 @@ AccountKeys load_account_file(const std::filesystem::path& path,
     keys.wallets.push_back(AccountWallet{address, std::move(key)});
   }
   if (keys.rewritten) {
+    // The new file is made with mode 0600.
     const Json file{{"wallets", std::move(sealed)}};
     replace_file_atomically(path, support::py::dumps(file, {.indent = 2}), write);
+  } else {
+    keep_private(path, logger);
   }
   return keys;
 }

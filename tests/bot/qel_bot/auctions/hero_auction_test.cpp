@@ -4,6 +4,7 @@
 
 #include "qel_bot/auctions/hero_auction.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 

@@ -104,6 +104,24 @@ TEST_F(AccountFileTest, APlainKeyIsSealedAndTheFileRewrittenOnceWithOnlyTheWalle
   EXPECT_EQ(read_text(path_), sealed);
 }
 
+TEST_F(AccountFileTest, ASealedFileReadableByOthersIsMadePrivateAndSaidOnce) {
+  write_accounts({{first_.address, cipher_.seal(first_.key)}});  // mode 0644
+  const std::string sealed = read_text(path_);
+  const std::string line = "WARNING: The account file " + path_.string() +
+                           " was readable by others; its mode is now 0600\n";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    const AccountKeys keys = load();
+    EXPECT_FALSE(keys.rewritten);
+    EXPECT_EQ(mode_of(path_), 0600U);
+    EXPECT_EQ(read_text(path_), sealed) << "only the mode changes";
+    const std::string out = output_.out();
+    std::size_t lines = 0;
+    for (auto at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1U) << out;
+  }
+}
+
 TEST_F(AccountFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
   write_accounts({{first_.address, first_.key}});
   const std::string before = read_text(path_);

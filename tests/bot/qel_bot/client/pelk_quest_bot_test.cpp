@@ -4,9 +4,11 @@
 
 #include "qel_bot/client/pelk_quest_bot.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -168,6 +170,30 @@ TEST_F(PelkQuestBotTest, OnlyErrorsThatAreNotValueErrorsArePostedAndAllCountAsHa
       EXPECT_EQ(posts.back().field("user"), "alice");
     }
   }
+}
+
+TEST_F(PelkQuestBotTest, AConfiguredWalletTheAccountFileLacksIsPostedOnce) {
+  const std::string missing = test::AnvilNode::dev_accounts()[1].address;
+  auto tree = configuration();
+  tree["wallets"][missing] = nlohmann::ordered_json::object();
+  serve_configuration(tree);
+  auto pelk = make_pelk_bot();
+  // The failed pass ends at its error wait; stop the loop there.
+  clock_.on_sleep([&](support::Clock::Duration slept) {
+    if (slept >= std::chrono::seconds(30)) pelk->request_stop();
+  });
+  pelk->run();
+
+  const auto posts = service.requests("POST", "/wendrake/logs/");
+  ASSERT_EQ(posts.size(), 1U) << "a missing key is no value error";
+  EXPECT_EQ(posts[0].field("level"), "exception");
+  EXPECT_EQ(posts[0].field("type"), "KeyError");
+  EXPECT_NE(
+      posts[0].field("msg").value_or("").find(fmt::format(
+          "KeyError: Wallet {} of the configuration is not loaded from the account file", missing)),
+      std::string::npos);
+  EXPECT_EQ(posts[0].field("user"), "alice");
+  EXPECT_EQ(output.out().find("\tError: Wallet"), std::string::npos) << "not handled";
 }
 
 TEST_F(PelkQuestBotTest, TheServicePausesAPassOrEndsTheProgram) {

@@ -481,7 +481,7 @@ TEST_F(Writes, AContextThatCannotSignIsRefusedBeforeAnyRequest) {
     try {
       (void)Blockchain::write(bad, shapes, abi, "pass");
       ADD_FAILURE() << name;
-    } catch (const support::ValueError& error) {
+    } catch (const support::Error& error) {  // a value error, or the fee map's KeyError
       EXPECT_STREQ(error.what(), message) << name;
     }
   }

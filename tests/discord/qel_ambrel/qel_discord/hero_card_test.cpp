@@ -154,7 +154,7 @@ TEST_F(HeroCard, HeroWithoutItsSummonLimitRaisesForTheCallerToReport) {
   ordered_json hero = test::api_hero_reply();
   hero.erase("maxSummons");
   reply_data({{"hero", hero}});
-  EXPECT_EQ(test_rig::thrown_message<support::ValueError>(
+  EXPECT_EQ(test_rig::thrown_message<support::KeyError>(
                 [] { (void)DiscordInterface::build_hero_card(plain(test::canned_record())); }),
             "Hero map without 'maxSummons'");
 }

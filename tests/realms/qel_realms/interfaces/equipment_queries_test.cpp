@@ -403,35 +403,52 @@ TEST_F(EquipmentApiTest, GearSetFillsEmptySlotsWithTheDefaultGear) {
                {"offhand2", nullptr}});
   const auto record = qel::GraphQlInterface::Hero::clean(std::move(hero));
   const auto gear = Realms::get_gear(record);
-  ASSERT_TRUE(gear.has_value());
-  EXPECT_EQ(gear->armor.name(), "Leather Jerkin");
-  EXPECT_EQ(gear->weapon1.name(), "Iron Sword");
-  EXPECT_EQ(gear->weapon2.unique_id(),
+  ASSERT_TRUE(gear.armor && gear.accessory && gear.weapon1 && gear.weapon2 && gear.offhand1 &&
+              gear.offhand2);
+  EXPECT_EQ(gear.armor->name(), "Leather Jerkin");
+  EXPECT_EQ(gear.weapon1->name(), "Iron Sword");
+  EXPECT_EQ(gear.weapon2->unique_id(),
             qel::SquireWeapons(qel::SquireWeapons::NoWeapon).value().unique_id());
-  EXPECT_EQ(gear->accessory.unique_id(),
+  EXPECT_EQ(gear.accessory->unique_id(),
             qel::SquireAccessory(qel::SquireAccessory::NoAccessory).value().unique_id());
-  EXPECT_EQ(gear->offhand1.unique_id(),
+  EXPECT_EQ(gear.offhand1->unique_id(),
             qel::SquireOffhand(qel::SquireOffhand::Shield).value().unique_id())
       << "a Knight's default off-hand is the shield";
-  EXPECT_EQ(gear->offhand2.unique_id(),
+  EXPECT_EQ(gear.offhand2->unique_id(),
             qel::SquireOffhand(qel::SquireOffhand::NoOffhand).value().unique_id());
-  EXPECT_FALSE(gear->pet.has_value());
+  EXPECT_FALSE(gear.pet.has_value());
   EXPECT_EQ(stub_.requests().size(), 2U);
+}
 
-  // A worn item that cannot be read leaves no whole set to give.
-  ordered_json unreadable = qel::test::api_hero(4);
-  unreadable.update({{"armor", {{"id", "99"}}}});
-  EXPECT_FALSE(
-      Realms::get_gear(qel::GraphQlInterface::Hero::clean(std::move(unreadable))).has_value());
+TEST_F(EquipmentApiTest, AWornItemThatCannotBeReadLeavesOnlyItsSlotNone) {
+  stub_.on("POST", "/graphql", [](const ::test::RecordedRequest& request) {
+    if (request.body.find("{weapon(id:21)") != std::string::npos) {
+      return ::test::StubReply::json(ordered_json{{"data", {{"weapon", api_weapon()}}}}.dump());
+    }
+    return ::test::StubReply::text("unexpected", 500);  // the armour's read fails
+  });
+  ordered_json hero = qel::test::api_hero(3);  // a Knight
+  hero.update({{"armor", {{"id", "99"}}}, {"weapon1", {{"id", "21"}}}});
+  const auto gear = Realms::get_gear(qel::GraphQlInterface::Hero::clean(std::move(hero)));
+  EXPECT_FALSE(gear.armor.has_value()) << "the failed read, not the default armour";
+  ASSERT_TRUE(gear.weapon1.has_value()) << "read after the failed slot";
+  EXPECT_EQ(gear.weapon1->name(), "Iron Sword");
+  ASSERT_TRUE(gear.accessory.has_value());
+  EXPECT_EQ(gear.accessory->unique_id(),
+            qel::SquireAccessory(qel::SquireAccessory::NoAccessory).value().unique_id());
+  ASSERT_TRUE(gear.offhand1.has_value());
+  EXPECT_EQ(gear.offhand1->unique_id(),
+            qel::SquireOffhand(qel::SquireOffhand::Shield).value().unique_id());
+  EXPECT_EQ(stub_.requests().size(), 2U) << "one query per worn item";
 }
 
 TEST_F(EquipmentApiTest, GearOfAnEmptyHeroIsTheClassDefaults) {
   const auto record = qel::GraphQlInterface::Hero::clean(qel::test::api_hero(3));
   const auto gear = Realms::get_gear(record);
-  ASSERT_TRUE(gear.has_value());
-  EXPECT_EQ(gear->weapon1.unique_id(),
+  ASSERT_TRUE(gear.weapon1 && gear.armor);
+  EXPECT_EQ(gear.weapon1->unique_id(),
             qel::SquireWeapons::get_default(qel::QelTypes::ClassEnum::Knight).value().unique_id());
-  EXPECT_EQ(gear->armor.unique_id(),
+  EXPECT_EQ(gear.armor->unique_id(),
             qel::SquireArmor::get_default(qel::QelTypes::ClassEnum::Knight).value().unique_id());
   EXPECT_TRUE(stub_.requests().empty());
 }

@@ -6,6 +6,7 @@
 #include "qel_realms/interfaces/pet.hpp"
 #include "qel_realms/realms.hpp"
 #include "realms/qel_realms/interfaces/game_api_fixture.hpp"
+#include "support/pytext.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -431,11 +432,20 @@ TEST_F(GameApiTest, HostileSearchValuesAreRefusedBeforeAnyRequest) {
   EXPECT_TRUE(stub_.requests().empty());
 }
 
-TEST_F(GameApiTest, StrongestHeroesCarryTheirStatTotal) {
-  reply_data({{"heroes", {qel::test::api_hero(3)}}});
-  const auto heroes = Realms::query_alphas("Knight", "Luck", 5);
-  ASSERT_EQ(heroes.size(), 1U);
-  EXPECT_EQ(heroes[0]->at("total_stats"), 10 + 11 + 12 + 13 + 14 + 15 + 16 + 17);
+TEST_F(GameApiTest, StrongestHeroesCarryTheirStatTotalInTheKindOfItsStats) {
+  // The texts json.dumps gives for Python's sum of the same stats.
+  const struct {
+    ordered_json strength;
+    const char* total;
+  } cases[] = {{10, "108"}, {10.1, "108.1"}};
+  for (const auto& c : cases) {
+    auto hero = qel::test::api_hero(3);
+    hero["strength"] = c.strength;
+    reply_data({{"heroes", {hero}}});
+    const auto heroes = Realms::query_alphas("Knight", "Luck", 5);
+    ASSERT_EQ(heroes.size(), 1U);
+    EXPECT_EQ(support::py::dumps(heroes[0]->at("total_stats")), c.total);
+  }
 }
 
 // Ancestors are read one query each; the summoner's line comes before the assistant's.

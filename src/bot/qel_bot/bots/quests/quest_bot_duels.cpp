@@ -121,12 +121,13 @@ void QuestBot::check_duels(WalletPass& pass) {
       for (const auto& team : teams->second) {
         if (!below_limit(team) || team.get_bonus_group() != *bonus_group) continue;
         const auto ids = team.get_hero_ids();
+        if (ids.empty() || !daily.contains(eth::uint256(ids.front()))) continue;
+        // The first hero's data leads; a later hero without data does not lower the count.
         std::vector<DailyDuelInfo> infos;
         for (const HeroId id : ids) {
           const auto info = daily.find(eth::uint256(id));
           if (info != daily.end()) infos.push_back(info->second);
         }
-        if (infos.size() != ids.size()) continue;  // a hero the contract has no data for
         const std::int64_t count = duel_run_count(duel_matches_left(infos));
         if (count <= 0) continue;
         const auto stat = team.get_stat();

@@ -182,7 +182,9 @@ void QuestBot::perform_meditations(WalletPass& pass) {
           continue;
         }
         const auto stats = entry->get_stats();
-        if (stats.size() < 3 || !stats[0] || !stats[1] || !stats[2]) {
+        const bool unknown_stat =
+            std::any_of(stats.begin(), stats.end(), [](const auto& stat) { return !stat; });
+        if (stats.size() < 3 || unknown_stat) {
           refuse(hero.id, fmt::format("{} Meditation for Hero {} cannot start, invalid stats "
                                       "selection!",
                                       label, hero.id));

@@ -69,7 +69,8 @@ double QuestValuation::value_hero(quests::QuestResult& result, std::string_view 
                                 number_text(amount), money(*price), money(item_yield)));
   }
   logger_.info("\t\tHero {} Yield {}: {}", hero_id, money(hero_yield), result.rewards().text());
-  if (!lines.empty()) logger_.info("{}", fmt::join(lines, "\n"));
+  // One entry for the item lines, empty when there are none: the log keeps its shape per hero.
+  logger_.info("{}", fmt::join(lines, "\n"));
 
   result.jewel_yield = hero_yield;
   result.jewel_profit = hero_yield;

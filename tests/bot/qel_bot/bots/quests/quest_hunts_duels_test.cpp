@@ -25,6 +25,22 @@ class QuestHuntsDuels : public test::QuestCareTest {
   static nlohmann::ordered_json hunt(const char* realm) {
     return {{"hunt", 1}, {"realm", realm}, {"back", 101}, {"middle", 102}, {"front", 103}};
   }
+
+  /// The duels of the week of Warrior, Scholar and DreadKnight (Groups2and3), paid in
+  /// Crystal, with the wallet's score in the lobby.
+  void open_duels_week(unsigned lobby, std::uint64_t score) {
+    mint(test::kCvCrystal, 10'000'000'000'000'000'000ULL);
+    call(*qel_chain, duels, "setFeeToken(address)", {eth::Address::parse(test::kCvCrystal)});
+    // Numbers from 33 pad the list.
+    std::vector<eth::abi::Value> first = {uint256(0),  uint256(11), uint256(28),
+                                          uint256(40), uint256(40), uint256(40)};
+    std::vector<eth::abi::Value> second(6, eth::abi::Value(uint256(40)));
+    call(*qel_chain, duels, "setClassBonuses(uint8[6][2])",
+         {eth::abi::Value(
+             std::vector<eth::abi::Value>{eth::abi::Value(first), eth::abi::Value(second)})});
+    call(*qel_chain, duels, "setPlayerScore(address,uint256,uint64)",
+         {eth::Address::parse(wallet()), uint256(lobby), uint256(score)});
+  }
 };
 
 TEST_F(QuestHuntsDuels, AReadyPartySetsOutAtOnePointTwoTimesTheGasPrice) {
@@ -69,17 +85,7 @@ TEST_F(QuestHuntsDuels, APartyNotReadyOrOnAnotherChainStaysHome) {
 
 TEST_F(QuestHuntsDuels, ADuelTeamEntersForTheMatchesItsHeroHasLeftToday) {
   add_hero(101, Chain::QelChain, kFishing);
-  mint(test::kCvCrystal, 10'000'000'000'000'000'000ULL);
-  call(*qel_chain, duels, "setFeeToken(address)", {eth::Address::parse(test::kCvCrystal)});
-  // The week of Warrior, Scholar and DreadKnight: Groups2and3. Numbers from 33 pad the list.
-  std::vector<eth::abi::Value> first = {uint256(0),  uint256(11), uint256(28),
-                                        uint256(40), uint256(40), uint256(40)};
-  std::vector<eth::abi::Value> second(6, eth::abi::Value(uint256(40)));
-  call(*qel_chain, duels, "setClassBonuses(uint8[6][2])",
-       {eth::abi::Value(
-           std::vector<eth::abi::Value>{eth::abi::Value(first), eth::abi::Value(second)})});
-  call(*qel_chain, duels, "setPlayerScore(address,uint256,uint64)",
-       {eth::Address::parse(wallet()), uint256(1), uint256(1200)});
+  open_duels_week(1, 1200);
   call(*qel_chain, duels, "setDaily(uint256,uint256,uint256,uint256,uint256)",
        {uint256(101), uint256(1), uint256(7), uint256(0), uint256(0)});
   const auto team = [](const char* group, int max_score) {
@@ -105,6 +111,43 @@ TEST_F(QuestHuntsDuels, ADuelTeamEntersForTheMatchesItsHeroHasLeftToday) {
   const auto texts = webhook_texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), done), 1);
   EXPECT_EQ(read_double("Duels", "Duels", duels, "completeCallCount").as_u64(), 1U);
+}
+
+TEST_F(QuestHuntsDuels, ADuelTeamIsSkippedOnlyWhenItsFirstHeroHasNoDailyData) {
+  for (const std::uint64_t id : {101, 102, 103}) add_hero(id, Chain::QelChain, kFishing);
+  open_duels_week(3, 1200);
+  call(*qel_chain, duels, "setDaily(uint256,uint256,uint256,uint256,uint256)",
+       {uint256(101), uint256(3), uint256(25), uint256(0), uint256(0)});
+  const nlohmann::ordered_json team = {{"heroes", {101, 102, 103}},
+                                       {"stat", "STR"},
+                                       {"background", "Desert"},
+                                       {"group", "2+3"},
+                                       {"fee", "Small"},
+                                       {"max_score", 2000}};
+  const std::string start =
+      "\tStarting 5 Duels, stat: StatEnum.Strength, background: Desert, bonus group: 2+3, "
+      "heroes: [101, 102, 103]:";
+  const struct {
+    const char* name;
+    unsigned heroes_without_data;
+    bool runs;
+  } cases[] = {
+      {"the last hero without data: the others' matches count", 1, true},
+      {"no hero with data, the first included", 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    call(*qel_chain, duels, "setDailyDataShortBy(uint256)", {uint256(c.heroes_without_data)});
+    const auto calls_before = read_double("Duels", "Duels", duels, "completeCallCount").as_u64();
+    const auto starts_before = count_logged(start);
+    make_care_bot(
+        {{"ignore_heroes", {101, 102, 103}},
+         {"duels", {{"current_bonus_group", "Groups2and3"}, {"teams", {{"3", {team}}}}}}});
+    run_passes(1);
+    EXPECT_EQ(count_logged(start) - starts_before, c.runs ? 1U : 0U);
+    EXPECT_EQ(read_double("Duels", "Duels", duels, "completeCallCount").as_u64() - calls_before,
+              c.runs ? 1U : 0U);
+  }
 }
 
 }  // namespace

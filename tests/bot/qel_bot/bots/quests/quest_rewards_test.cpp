@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -179,6 +181,16 @@ TEST_F(QuestRewards, TheHeroesShareTheGasCostAndAHeroWithoutPricedRewardsMakesAL
     EXPECT_TRUE(logged(line)) << line;
   }
   EXPECT_TRUE(logged("\t\t\t" + kUnknown + ": market item not found"));
+}
+
+TEST_F(QuestRewards, AHeroWithoutItemLinesStillWritesItsEmptyEntry) {
+  hold_usd_rate(0.25);
+  (void)value({result(101, {})}, 0.0, 0.0);
+  const auto lines = out_lines();
+  const auto hero = std::find(lines.begin(), lines.end(), "\t\tHero 101 Yield 0.0j|0.0$: {}");
+  ASSERT_NE(hero, lines.end());
+  ASSERT_NE(std::next(hero), lines.end());
+  EXPECT_EQ(*std::next(hero), "") << "the item lines' entry, empty";
 }
 
 TEST_F(QuestRewards, ARareFindIsAnnouncedEveryTimeItIsFound) {
