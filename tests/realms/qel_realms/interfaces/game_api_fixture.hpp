@@ -24,7 +24,7 @@ class GameApiTest : public ::testing::Test {
   GameApiTest()
       : settings_(support::Settings(nlohmann::ordered_json{
             {"game_api", {{"endpoint", stub_.url("")}, {"art_host", "http://art.test/"}}},
-            {"timeouts", {{"game_api", 0.5}}},
+            {"timeouts", {{"game_api", 5.0}}},  // a time-out a loaded machine's stub meets
             {"data_dir", fixture_data_dir().string()}})) {}
 
   /// The "query" member of every request body, in order; fails the test on another shape.

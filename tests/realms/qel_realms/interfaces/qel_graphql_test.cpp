@@ -240,6 +240,8 @@ TEST_F(GameApiTest, ADeeplyNestedReplyIsRefusedAndTheProcessLives) {
 
 TEST_F(GameApiTest, StalledEndpointTimesOutWithAWarning) {
   stub_.stall("POST", "/graphql");
+  const support::ScopedSettings short_timeout(support::Settings(ordered_json{
+      {"game_api", {{"endpoint", stub_.url("")}}}, {"timeouts", {{"game_api", 0.5}}}}));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Hero::get_list({1, 2}), std::nullopt);  // the 0.5 s setting
   EXPECT_EQ(Hero::get_list({1, 2}, 200ms), std::nullopt);
