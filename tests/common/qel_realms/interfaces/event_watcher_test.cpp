@@ -445,8 +445,14 @@ TEST_F(EventWatcherTest, AfterANodeThatLiedAboutItsHeightTheWatcherGoesOnFromThe
     ASSERT_TRUE(eventually([&] { return output.out().find(line) != std::string::npos; }, 10s))
         << name << "\n"
         << output.out() << output.err();
-    poke(chain.node, chain.probe, 8);  // block 11
-    chain.node.mine(1);
+    // Block 11 with the poke and block 12 come together: a pass between them would report 11
+    // and then wait for a block after 12.
+    chain.node.rpc("evm_setAutomine", {false});
+    (void)chain.node.rpc("eth_sendTransaction",
+                         {{{"from", test::AnvilNode::dev_accounts().at(0).address},
+                           {"to", chain.probe},
+                           {"data", test::call_data("poke(uint256)", {Value(8)})}}});
+    chain.node.mine(2);
     settle(chain.node, 12);
     ASSERT_TRUE(eventually([&] { return received().size() == expected_received.size(); }, 10s))
         << name << "\n"
