@@ -96,18 +96,6 @@ StandingPool& probe_threads() {
   return *pool;
 }
 
-// The nodes a receipt wait turns to, in turn, when the one it asks fails: the ring after
-// the node that took the transaction, around to that node again.
-std::vector<std::string> ring_after(std::vector<std::string> nodes, const std::string& taker) {
-  const auto at = std::find(nodes.begin(), nodes.end(), taker);
-  if (at == nodes.end()) {
-    nodes.push_back(taker);
-  } else {
-    std::rotate(nodes.begin(), std::next(at), nodes.end());
-  }
-  return nodes;
-}
-
 eth::Address contract_address_of(std::string_view text) { return eth::Address::parse(text); }
 
 /// The function of the interface and its call data; faults name the function.
@@ -396,17 +384,17 @@ Blockchain::Sent Blockchain::transact(const ChainData& context, std::string_view
   log.debug("Transaction successfully sent, waiting on receipt");
 
   // A node that took the transaction and then fails leaves its receipt to the others: the
-  // wait goes on around the ring. The transaction is never sent again.
-  const auto others = ring_after(nodes().snapshot(chain).nodes(), taker);
+  // wait steps the chain's ring, so that the reads after it go to a node that answers too.
+  // The transaction is never sent again.
   std::string asked = taker;
-  std::size_t next = 0;
   const eth::ReceiptFailOver fail_over = [&]() -> std::optional<eth::RpcClient> {
     nodes().node_failed(asked);
-    if (others.size() < 2) return std::nullopt;
-    const std::string failed = support::http::redact_url(asked);
-    asked = others[next++ % others.size()];
-    log.debug("{} did not answer; asking {} for the receipt", failed,
-              support::http::redact_url(asked));
+    if (nodes().snapshot(chain).nodes().size() < 2) return std::nullopt;
+    std::string next = nodes().get_next_node(chain);
+    if (next == asked) next = nodes().get_next_node(chain);  // a first step only arms the ring
+    log.debug("{} did not answer; asking {} for the receipt", support::http::redact_url(asked),
+              support::http::redact_url(next));
+    asked = std::move(next);
     return client_for(asked);
   };
   Sent sent{std::move(bound.contract), std::nullopt};

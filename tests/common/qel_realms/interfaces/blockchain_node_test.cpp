@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "eth/abi/type.hpp"
 #include "eth/keccak.hpp"
 #include "rig/anvil_node.hpp"
+#include "rig/dying_node.hpp"
 #include "rig/http_stub.hpp"
 #include "rig/keep_alive_server.hpp"
 #include "rig/rpc_proxy.hpp"
@@ -451,38 +451,8 @@ TEST_F(Writes, AReceiptThatDoesNotComeInTimeIsAWarningAndNone) {
   EXPECT_EQ(info.nonce, before + 1);
 }
 
-// A node that takes the transaction and then stops answering: every later request is read
-// and its connection dropped.
-class DyingNode {
- public:
-  explicit DyingNode(test::AnvilNode& node)
-      : server_([&node, this](const test::KeepAliveServer::Request& request) {
-          const auto call = nlohmann::json::parse(request.body);
-          const std::string method = call.at("method");
-          nlohmann::json reply = {{"jsonrpc", "2.0"}, {"id", call.at("id")}};
-          reply["result"] = node.rpc(method, call.at("params"));
-          if (method == "eth_sendRawTransaction") took_ = true;
-          return reply.dump();
-        }) {
-    server_.drop_when([this](const auto&) { return took_.load(); });
-  }
-
-  [[nodiscard]] std::string url() const { return server_.url(); }
-  [[nodiscard]] std::size_t requests(std::string_view method) const {
-    std::size_t count = 0;
-    for (const auto& request : server_.requests()) {
-      count += nlohmann::json::parse(request.body).at("method") == method ? 1 : 0;
-    }
-    return count;
-  }
-
- private:
-  std::atomic<bool> took_{false};
-  test::KeepAliveServer server_;
-};
-
 TEST_F(Writes, AReceiptIsAwaitedThroughTheNextNodeWhenTheOneThatTookTheTransactionDies) {
-  DyingNode first(node);
+  test::DyingNode first(node);
   use_nodes({first.url(), proxy.url()});
   proxy.clear();
   support::CapturedOutput output;
@@ -495,13 +465,15 @@ TEST_F(Writes, AReceiptIsAwaitedThroughTheNextNodeWhenTheOneThatTookTheTransacti
   EXPECT_EQ(first.requests("eth_sendRawTransaction"), 1u);
   EXPECT_EQ(count(proxy.methods(), "eth_sendRawTransaction"), 0u);
   EXPECT_GE(count(proxy.methods(), "eth_getTransactionReceipt"), 1u);
+  // The ring stepped on: the reads that follow go to the node that answers.
+  EXPECT_EQ(Blockchain::nodes().get_node(Chain::QelChain), proxy.url());
   // The next node was asked at once, not after a poll interval.
   const auto sleeps = clock_.sleeps();
   EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(5s)), 0);
 }
 
 TEST_F(Writes, AReceiptWaitOnDeadNodesEndsAtItsTimeOutWithoutSendingAgain) {
-  DyingNode first(node);
+  test::DyingNode first(node);
   test::KeepAliveServer dead([](const auto&) { return std::string(); });
   dead.drop_when([](const auto&) { return true; });
   use_nodes({first.url(), dead.url()});
