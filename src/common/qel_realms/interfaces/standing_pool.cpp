@@ -17,10 +17,15 @@ std::size_t StandingPool::threads() const {
   return threads_;
 }
 
+std::size_t StandingPool::available() const {
+  const std::lock_guard guard(mutex_);
+  return threads_ - busy_;
+}
+
 bool StandingPool::enqueue(std::function<void()> job) {
   const std::lock_guard guard(mutex_);
   jobs_.push_back(std::move(job));
-  if (idle_ < jobs_.size() && threads_ < max_threads_) {
+  if (threads_ - busy_ < jobs_.size() && threads_ < max_threads_) {
     try {
       std::thread(&StandingPool::work, this).detach();
       ++threads_;
@@ -39,15 +44,15 @@ bool StandingPool::enqueue(std::function<void()> job) {
 void StandingPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ++idle_;
     wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    --idle_;
     if (stopping_) break;
     auto job = std::move(jobs_.front());
     jobs_.pop_front();
+    ++busy_;
     lock.unlock();
     job();  // a packaged task keeps its exception for the future
     lock.lock();
+    --busy_;
   }
   --running_;
   gone_.notify_all();

@@ -36,6 +36,8 @@ class StandingPool {
 
   /// Threads started so far.
   [[nodiscard]] std::size_t threads() const;
+  /// Threads not running a job now.
+  [[nodiscard]] std::size_t available() const;
 
  private:
   // False when the pool has no thread and could not start one.
@@ -47,7 +49,7 @@ class StandingPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   std::size_t threads_ = 0;
-  std::size_t idle_ = 0;
+  std::size_t busy_ = 0;  // threads running a job
   bool stopping_ = false;
   std::size_t running_ = 0;  // threads still inside work()
   std::condition_variable gone_;

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +40,11 @@ TEST(StandingPool, JobsGivenTogetherRunTogetherOnThreadsThatServeTheNextRoundToo
     std::vector<std::future<bool>> done;
     for (int job = 0; job < 3; ++job) done.push_back(pool.run([&] { return together.meet(); }));
     for (auto& future : done) EXPECT_TRUE(future.get()) << "round " << round;
+    // A job's result comes a moment before its thread is free again.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (pool.available() < pool.threads() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
   }
   EXPECT_EQ(pool.threads(), 3u);
 }
