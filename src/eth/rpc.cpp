@@ -18,6 +18,8 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+constexpr std::string_view kSendRawTransaction = "eth_sendRawTransaction";
+
 // What the receipt poll at the end of the wait may still take to be answered.
 constexpr std::chrono::milliseconds kLastPollWait = 1s;
 
@@ -63,8 +65,12 @@ json filter_object(const LogFilter& filter) {
 }  // namespace
 
 struct RpcClient::Impl {
+  // No cookies: the connections come from the process's pool, so that they outlive the
+  // client that each operation makes.
   Impl(std::string address, std::chrono::milliseconds wait)
-      : url(std::move(address)), node(support::http::redact_url(url)), session(wait) {}
+      : url(std::move(address)),
+        node(support::http::redact_url(url)),
+        session(wait, support::http::Cookies::none) {}
 
   /// The result of one request; the id ties the reply to it. A wait given here bounds this
   /// request in place of the client's time-out.
@@ -81,6 +87,8 @@ struct RpcClient::Impl {
                        .with_redirects(support::http::Redirects::none)
                        .with_max_body(rpc::kMaxReplyBytes);
     if (wait) options.with_timeout(*wait);
+    // Only a signed transaction changes something; it must reach the node at most once.
+    if (method != kSendRawTransaction) options.as_read();
     try {
       reply = session.post_json(url, body.dump(), options);
     } catch (const support::ValueError& error) {
@@ -188,17 +196,18 @@ std::uint64_t RpcClient::estimate_gas(const CallRequest& request) {
 }
 
 Bytes32 RpcClient::send_raw_transaction(ByteView raw) {
-  constexpr std::string_view method = "eth_sendRawTransaction";
+  constexpr std::string_view method = kSendRawTransaction;
   const auto result = impl_->request(method, json::array({to_hex(raw)}));
   return impl_->read(method, result,
                      [](const json& value) { return rpc::to_bytes32(value, "result"); });
 }
 
 std::optional<Receipt> RpcClient::get_transaction_receipt(const Bytes32& hash) {
-  return receipt_of(hash, impl_->session.timeout());
+  return get_transaction_receipt(hash, impl_->session.timeout());
 }
 
-std::optional<Receipt> RpcClient::receipt_of(const Bytes32& hash, std::chrono::milliseconds wait) {
+std::optional<Receipt> RpcClient::get_transaction_receipt(const Bytes32& hash,
+                                                          std::chrono::milliseconds wait) {
   constexpr std::string_view method = "eth_getTransactionReceipt";
   const auto result =
       impl_->request(method, json::array({to_hex(hash)}), rpc::Reverts::node_error, wait);
@@ -225,26 +234,51 @@ std::optional<Receipt> RpcClient::wait_for_receipt(const Bytes32& hash,
                                                    std::chrono::milliseconds timeout,
                                                    std::chrono::milliseconds poll_interval,
                                                    support::Clock& clock) {
+  return eth::wait_for_receipt(*this, hash, timeout, poll_interval, clock, {});
+}
+
+std::optional<Receipt> wait_for_receipt(RpcClient& first, const Bytes32& hash,
+                                        std::chrono::milliseconds timeout,
+                                        std::chrono::milliseconds poll_interval,
+                                        support::Clock& clock, const ReceiptFailOver& fail_over) {
   if (poll_interval <= std::chrono::milliseconds::zero()) {
     throw support::ValueError(
         fmt::format("receipt poll interval must be positive, not {} ms", poll_interval.count()));
   }
+  RpcClient* asking = &first;
+  std::optional<RpcClient> other;
+  bool failed_before = false;
   const auto start = clock.monotonic();
   for (;;) {
     // No poll outlasts the wait: its request has the time that is left, and the poll at the
     // very end a moment to be answered.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         timeout - (clock.monotonic() - start));
-    const auto wait = std::min(this->timeout(), std::max(left, kLastPollWait));
+    const auto wait = std::min(asking->timeout(), std::max(left, kLastPollWait));
+    bool failed = false;
     try {
-      if (auto receipt = receipt_of(hash, wait)) return receipt;
+      if (auto receipt = asking->get_transaction_receipt(hash, wait)) return receipt;
     } catch (const support::ConnectionError&) {
-      // The transaction is already out: a poll the node fails is one more "not yet". Ending
-      // here would lose a receipt that the next poll brings.
+      // The transaction is already out: a node that fails a poll is no reason to end the
+      // wait, only to ask elsewhere.
+      failed = true;
     } catch (const support::HttpError&) {
+      failed = true;
     }
     const auto elapsed = clock.monotonic() - start;
     if (elapsed >= timeout) return std::nullopt;
+    if (failed && fail_over) {
+      if (auto next = fail_over()) {
+        other = std::move(next);
+        asking = &*other;
+      }
+      // The next node at once, but not around a ring of dead nodes without a pause.
+      if (!failed_before) {
+        failed_before = true;
+        continue;
+      }
+    }
+    failed_before = failed;
     clock.sleep_for(std::min<support::Clock::Duration>(poll_interval, timeout - elapsed));
   }
 }

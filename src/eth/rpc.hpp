@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,24 +72,38 @@ class RpcClient {
   /// The receipt of a mined transaction; none while it is pending or unknown. A receipt of
   /// another transaction is a ValueError naming both hashes.
   [[nodiscard]] std::optional<Receipt> get_transaction_receipt(const Bytes32& hash);
+  /// As above, the request waiting at most `wait` in place of the client's time-out.
+  [[nodiscard]] std::optional<Receipt> get_transaction_receipt(const Bytes32& hash,
+                                                               std::chrono::milliseconds wait);
   [[nodiscard]] std::vector<Log> get_logs(const LogFilter& filter);
 
-  /// Asks for the receipt every poll interval until it comes or the time-out has passed
-  /// (none then). Each poll's request waits at most the time that is left (the last poll, at
-  /// the time-out, a second), so the wait ends at its time-out however slow the node. A poll
-  /// that the node fails (unreachable, timed out, an HTTP error status) counts as "not yet";
-  /// a malformed receipt, or one of another transaction, is still an error. Waits through
-  /// the clock, so tests can fake time.
+  /// Waits for the receipt on this node alone (see eth::wait_for_receipt): a poll the node
+  /// fails counts as "not yet".
   [[nodiscard]] std::optional<Receipt> wait_for_receipt(
       const Bytes32& hash, std::chrono::milliseconds timeout,
       std::chrono::milliseconds poll_interval = std::chrono::seconds(5),
       support::Clock& clock = support::current_clock());
 
  private:
-  std::optional<Receipt> receipt_of(const Bytes32& hash, std::chrono::milliseconds wait);
-
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+/// Where a receipt wait turns when the node it asks fails: a client of the next node, or none
+/// to go on asking the same one.
+using ReceiptFailOver = std::function<std::optional<RpcClient>()>;
+
+/// Asks for the receipt every poll interval until it comes or the time-out has passed (none
+/// then), starting with the node that took the transaction. Each poll's request waits at most
+/// the time that is left (the last poll, at the time-out, a second), so the wait ends at its
+/// time-out however slow the nodes. A poll that the node fails (unreachable, timed out, an
+/// HTTP error status) is no answer: the wait goes on with the client the fail-over gives,
+/// asking it at once after the first failure in a row. A malformed receipt, or one of
+/// another transaction, is still an error. Waits through the clock, so tests can fake time.
+[[nodiscard]] std::optional<Receipt> wait_for_receipt(RpcClient& first, const Bytes32& hash,
+                                                      std::chrono::milliseconds timeout,
+                                                      std::chrono::milliseconds poll_interval,
+                                                      support::Clock& clock,
+                                                      const ReceiptFailOver& fail_over);
 
 }  // namespace eth

@@ -1,8 +1,10 @@
-// The HTTP client on libcurl: one easy handle per session, redirects followed here so that
-// the caller decides where a request may go and the time-out covers the whole chain.
+// The HTTP client on libcurl: an easy handle of its own per session with cookies, handles
+// from the shared pool per request without; redirects followed here so that the caller
+// decides where a request may go and the time-out covers the whole chain.
 #include "support/http.hpp"
 
 #include "support/errors.hpp"
+#include "support/http_pool.hpp"
 #include "support/secret.hpp"
 
 #include <curl/curl.h>
@@ -151,10 +153,13 @@ size_t collect_header(char* data, size_t size, size_t count, void* user) {
                      [&](const auto& header) { return iequals(header.first, name); });
 }
 
-struct HandleDeleter {
-  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, HandleDeleter>;
+using detail::EasyHandle;
+
+// A request that changes something must not be sent twice: libcurl sends a request again by
+// itself only when it went on a reused connection, so such a request takes a new one.
+[[nodiscard]] bool needs_fresh_connection(std::string_view method, const RequestOptions& options) {
+  return !(options.read_only || method == "GET" || method == "HEAD");
+}
 
 // Headers that may follow a redirect to another origin; every other header of the caller may
 // be a credential under a name nobody foresaw.
@@ -240,19 +245,33 @@ bool same_origin(const std::string& a, const std::string& b) {
 }
 
 struct Session::Impl {
-  CURL* handle = nullptr;
+  EasyHandle own;  // holds the cookie jar; none when the session draws from the pool
   milliseconds timeout;
   char error_text[CURL_ERROR_SIZE] = {};
 
-  explicit Impl(milliseconds session_timeout) : timeout(session_timeout) {
+  Impl(milliseconds session_timeout, Cookies cookies) : timeout(session_timeout) {
     ensure_global_init();
-    handle = curl_easy_init();
-    if (handle == nullptr) throw RuntimeError("libcurl could not make a transfer handle");
-    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // cookie engine on, jar in memory
+    if (cookies == Cookies::kept) {
+      own = detail::new_handle();
+      curl_easy_setopt(own.get(), CURLOPT_COOKIEFILE, "");  // cookie engine on, jar in memory
+    }
   }
-  ~Impl() { curl_easy_cleanup(handle); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+
+  // One hop on the session's own handle, or on one of the pool's for the hop's origin. The
+  // pool's handle is kept only after a transfer that ended well, and never after one that
+  // carried a key: the handle holds copies of the address and headers.
+  Reply hop(CURL* away, const std::string& method, const std::string& url, const Body* body,
+            const Pairs& headers, milliseconds left, milliseconds budget, std::size_t max_body,
+            bool fresh, bool keyed) {
+    if (own) {
+      return transfer(away != nullptr ? away : own.get(), method, url, body, headers, left, budget,
+                      max_body, fresh);
+    }
+    detail::Lease lease(origin(url));
+    Reply reply = transfer(lease.get(), method, url, body, headers, left, budget, max_body, fresh);
+    if (!keyed) lease.keep();
+    return reply;
+  }
 
   Reply perform(std::string method, const std::string& url, const Body* body,
                 const RequestOptions& options) {
@@ -268,12 +287,13 @@ struct Session::Impl {
     // Hops after the chain has left the request's origin run on a handle of their own,
     // without the session's cookie jar.
     EasyHandle away;
+    bool left_origin = false;
     std::string address = url;
-    for (int hop = 0;; ++hop) {
+    for (int hops = 0;; ++hops) {
       const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) throw timed_out(method, address, budget);
-      Reply reply = transfer(away ? away.get() : handle, method, address, body, headers, left,
-                             budget, max_body);
+      Reply reply = hop(away.get(), method, address, body, headers, left, budget, max_body,
+                        needs_fresh_connection(method, options), keyed);
       if (options.redirects == Redirects::none || !is_redirect(reply.status)) return reply;
       const auto target = reply.location();
       if (!is_web_address(target)) return reply;
@@ -285,7 +305,7 @@ struct Session::Impl {
             "key does not follow",
             method, redact_url(url), redact_url(target)));
       }
-      if (hop == max_redirects) {
+      if (hops == max_redirects) {
         throw ConnectionError(fmt::format("{} {} failed: more than {} redirects", method,
                                           redact_url(url), max_redirects));
       }
@@ -293,11 +313,11 @@ struct Session::Impl {
       // A body sent on unchanged (307, 308) may hold a password or a token: it goes to no
       // other origin, and the caller gets the redirect itself.
       if (!same_host && body != nullptr) return reply;
-      if (!same_host && !away) {
+      if (!same_host && !left_origin) {
+        left_origin = true;
         std::erase_if(headers,
                       [](const auto& header) { return !passes_to_other_origin(header.first); });
-        away.reset(curl_easy_init());
-        if (!away) throw RuntimeError("libcurl could not make a transfer handle");
+        if (own) away = detail::new_handle();
       }
       address = target;
     }
@@ -305,8 +325,8 @@ struct Session::Impl {
 
   // One request and its reply, no redirect followed.
   Reply transfer(CURL* handle, const std::string& method, const std::string& url, const Body* body,
-                 const Pairs& headers, milliseconds left, milliseconds budget,
-                 std::size_t max_body) {
+                 const Pairs& headers, milliseconds left, milliseconds budget, std::size_t max_body,
+                 bool fresh) {
     // No curl_easy_reset between transfers: with the file-less cookie engine it leaks its
     // setting. Every option a transfer varies is set afresh below instead.
     Reply reply;
@@ -319,6 +339,7 @@ struct Session::Impl {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
@@ -366,7 +387,8 @@ struct Session::Impl {
 
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);  // the body dies with this call
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);   // the body dies with this call
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);  // a pooled handle outlives it too
     if (sink.too_long) {
       throw ValueError(fmt::format("{} {} failed: reply body larger than {} bytes", method,
                                    redact_url(url), max_body));
@@ -408,9 +430,9 @@ struct Session::Impl {
   }
 };
 
-Session::Session(milliseconds timeout) {
+Session::Session(milliseconds timeout, Cookies cookies) {
   check_timeout(timeout);
-  impl_ = std::make_unique<Impl>(timeout);
+  impl_ = std::make_unique<Impl>(timeout, cookies);
 }
 
 Session::~Session() = default;
@@ -445,8 +467,9 @@ Reply Session::request(std::string_view method, const std::string& url, const Bo
 }
 
 std::optional<std::string> Session::cookie(std::string_view name) const {
+  if (!impl_->own) return std::nullopt;
   curl_slist* cookies = nullptr;
-  if (curl_easy_getinfo(impl_->handle, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return {};
+  if (curl_easy_getinfo(impl_->own.get(), CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return {};
   const Slist owned(cookies);
   // Netscape cookie lines: domain, subdomains, path, secure, expiry, name, value (tabs).
   for (const curl_slist* item = cookies; item != nullptr; item = item->next) {
@@ -467,20 +490,23 @@ std::optional<std::string> Session::cookie(std::string_view name) const {
   return std::nullopt;
 }
 
-void Session::clear_cookies() { curl_easy_setopt(impl_->handle, CURLOPT_COOKIELIST, "ALL"); }
+void Session::clear_cookies() {
+  if (impl_->own) curl_easy_setopt(impl_->own.get(), CURLOPT_COOKIELIST, "ALL");
+}
 
 milliseconds Session::timeout() const noexcept { return impl_->timeout; }
 
 Reply get(const std::string& url, const RequestOptions& options) {
-  return Session(options.timeout.value_or(default_timeout)).get(url, options);
+  return Session(options.timeout.value_or(default_timeout), Cookies::none).get(url, options);
 }
 
 Reply post_form(const std::string& url, const Pairs& fields, const RequestOptions& options) {
-  return Session(options.timeout.value_or(default_timeout)).post_form(url, fields, options);
+  return Session(options.timeout.value_or(default_timeout), Cookies::none)
+      .post_form(url, fields, options);
 }
 
 Reply post_json(const std::string& url, std::string json_text, const RequestOptions& options) {
-  return Session(options.timeout.value_or(default_timeout))
+  return Session(options.timeout.value_or(default_timeout), Cookies::none)
       .post_json(url, std::move(json_text), options);
 }
 

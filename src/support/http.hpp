@@ -57,6 +57,12 @@ struct RequestOptions {
   /// The address or the body carries a key, token or password. A credential header (see
   /// is_credential_header) or user info in the address marks a request so by itself.
   bool carries_secret = false;
+  /// The request only reads, so that sending it twice does no harm. libcurl sends a request
+  /// again on its own when a kept-alive connection dies before any reply came; a request
+  /// that changes something must not arrive twice, so it goes on a new connection, which
+  /// libcurl never sends again. GET and HEAD read without saying so; every other request
+  /// (a JSON-RPC or GraphQL read is a POST) changes something unless it says this.
+  bool read_only = false;
 
   RequestOptions& with_timeout(std::chrono::milliseconds wait) {
     timeout = wait;
@@ -78,6 +84,17 @@ struct RequestOptions {
     carries_secret = true;
     return *this;
   }
+  RequestOptions& as_read() {
+    read_only = true;
+    return *this;
+  }
+};
+
+/// Whether a session keeps a cookie jar.
+enum class Cookies {
+  kept,  ///< a jar of the session's own, on connections the session keeps to itself
+  none,  ///< no cookie is kept; the connections are drawn from, and go back to, the pool that
+         ///< the whole process shares, so that they outlive the session
 };
 
 /// A request body with its media type.
@@ -106,7 +123,9 @@ struct Reply {
   [[nodiscard]] nlohmann::ordered_json json(const JsonLimits& limits = {}) const;
 };
 
-/// A sequence of requests sharing a cookie jar and kept-alive connections.
+/// A sequence of requests sharing a cookie jar and kept-alive connections (see Cookies).
+/// Reads reuse a kept-alive connection; a request that changes something goes on a new one
+/// (see RequestOptions::read_only).
 ///
 /// One thread at a time may use a session; separate sessions run in parallel.
 /// Failures to reach the peer throw ConnectionError, running out of time TimeoutError,
@@ -114,7 +133,8 @@ struct Reply {
 class Session {
  public:
   /// Throws ValueError for a time-out that is not positive.
-  explicit Session(std::chrono::milliseconds timeout = default_timeout);
+  explicit Session(std::chrono::milliseconds timeout = default_timeout,
+                   Cookies cookies = Cookies::kept);
   ~Session();
   Session(Session&&) noexcept;
   Session& operator=(Session&&) noexcept;
@@ -132,7 +152,7 @@ class Session {
   Reply request(std::string_view method, const std::string& url, const Body& body = {},
                 const RequestOptions& options = {});
 
-  /// The value of the jar's cookie of that name (any domain), or none.
+  /// The value of the jar's cookie of that name (any domain), or none (always, without a jar).
   [[nodiscard]] std::optional<std::string> cookie(std::string_view name) const;
   /// Forgets every cookie.
   void clear_cookies();
@@ -144,8 +164,8 @@ class Session {
   std::unique_ptr<Impl> impl_;
 };
 
-/// One-shot requests on a temporary session (no cookies kept). Time-out: the options' or the
-/// default.
+/// One-shot requests on a session without cookies (connections from the shared pool).
+/// Time-out: the options' or the default.
 Reply get(const std::string& url, const RequestOptions& options = {});
 Reply post_form(const std::string& url, const Pairs& fields, const RequestOptions& options = {});
 Reply post_json(const std::string& url, std::string json_text, const RequestOptions& options = {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "eth/keccak.hpp"
 #include "eth/rpc.hpp"
 #include "rig/http_stub.hpp"
+#include "rig/keep_alive_server.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 
@@ -319,6 +321,62 @@ TEST_F(StubNode, RequestsAreJsonRpcWithTheirParameters) {
   const auto counted = json::parse(stub.requests().back().body);
   EXPECT_EQ(counted.at("params"), json({account.checksum(), "pending"}));
   EXPECT_GT(counted.at("id").get<std::uint64_t>(), sent.at("id").get<std::uint64_t>());
+}
+
+// A node on kept-alive connections that may drop a request after reading it: the block
+// number is 0x10, a sent transaction's hash 0x11...
+class KeptNode : public ::testing::Test {
+ protected:
+  static std::string method_of(const test::KeepAliveServer::Request& request) {
+    return json::parse(request.body).at("method");
+  }
+  [[nodiscard]] long count(std::string_view method) const {
+    const auto seen = node.requests();
+    return std::count_if(seen.begin(), seen.end(),
+                         [&](const auto& request) { return method_of(request) == method; });
+  }
+  // Each operation makes its client, as the gateway does.
+  [[nodiscard]] eth::RpcClient client() const { return eth::RpcClient(node.url(), 5s); }
+
+  test::KeepAliveServer node{[](const test::KeepAliveServer::Request& request) {
+    const auto body = json::parse(request.body);
+    const bool send = body.at("method") == "eth_sendRawTransaction";
+    return json{{"jsonrpc", "2.0"},
+                {"id", body.at("id")},
+                {"result", send ? "0x" + std::string(64, '1') : "0x10"}}
+        .dump();
+  }};
+};
+
+TEST_F(KeptNode, ClientsOfSuccessiveOperationsShareOneConnection) {
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(client().block_number(), 16u);
+  EXPECT_EQ(node.connections(), 1u);
+}
+
+TEST_F(KeptNode, ATransactionReachesANodeThatDropsItOnceAndReadsGoOn) {
+  EXPECT_EQ(client().block_number(), 16u);
+  node.drop_when(
+      [](const auto& request) { return method_of(request) == "eth_sendRawTransaction"; });
+  EXPECT_THROW((void)client().send_raw_transaction(eth::Bytes{0x02, 0xf8}),
+               support::ConnectionError);
+  EXPECT_EQ(count("eth_sendRawTransaction"), 1);
+  EXPECT_EQ(client().block_number(), 16u);
+}
+
+TEST_F(KeptNode, ATransactionGoesOnANewConnectionWhichANodeDroppingKeptOnesAnswers) {
+  EXPECT_EQ(client().block_number(), 16u);
+  node.drop_when(test::posts_on_reused_connections());
+  EXPECT_EQ(client().send_raw_transaction(eth::Bytes{0x02}),
+            eth::bytes32_from_hex("0x" + std::string(64, '1')));
+  EXPECT_EQ(count("eth_sendRawTransaction"), 1);
+  EXPECT_EQ(node.connections(), 2u);
+}
+
+TEST_F(KeptNode, AReadWhoseKeptConnectionDiedIsAskedAgain) {
+  EXPECT_EQ(client().block_number(), 16u);
+  node.drop_next_request();
+  EXPECT_EQ(client().block_number(), 16u);
+  EXPECT_EQ(count("eth_blockNumber"), 3);
 }
 
 TEST(RpcClient, AnUnusableNodeAddressIsAValueErrorNamingTheMethod) {

@@ -1,14 +1,19 @@
 #include "rig/http_stub.hpp"
+#include "rig/keep_alive_server.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
+#include "support/http_pool.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -595,6 +600,116 @@ TEST(HttpClient, SessionsOnSeparateThreadsKeepTheirOwnCookies) {
   }
   for (auto& thread : threads) thread.join();
   for (const auto& marks : seen) EXPECT_EQ(marks, "+++++");
+}
+
+// Kept-alive connections
+
+using test::KeepAliveServer;
+
+std::string echo(const KeepAliveServer::Request& request) { return request.body; }
+
+std::size_t count_method(const KeepAliveServer& server, std::string_view method) {
+  const auto seen = server.requests();
+  return static_cast<std::size_t>(std::count_if(
+      seen.begin(), seen.end(), [&](const auto& request) { return request.method == method; }));
+}
+
+TEST(HttpClient, ReadsShareKeptConnectionsWithinAndAcrossSessions) {
+  KeepAliveServer server(echo);
+  // Without cookies, sessions and one-shot requests draw from the pool one after the other.
+  EXPECT_EQ(support::http::get(server.url()).status, 200);
+  for (const char* body : {"1", "2"}) {
+    Session pooled(5s, support::http::Cookies::none);
+    EXPECT_EQ(pooled.post_json(server.url(), body, RequestOptions().as_read()).body, body);
+  }
+  EXPECT_EQ(support::http::get(server.url() + "x").status, 200);
+  EXPECT_EQ(server.connections(), 1u);
+
+  // A session with cookies keeps its own connection for its reads.
+  Session own(5s);
+  for (int i = 0; i < 3; ++i) (void)own.get(server.url());
+  EXPECT_EQ(server.connections(), 2u);
+}
+
+TEST(HttpClient, AReadWhoseKeptConnectionDiedIsAskedAgainOnANewOne) {
+  KeepAliveServer server(echo);
+  (void)support::http::get(server.url());
+  server.drop_next_request();
+  EXPECT_EQ(support::http::post_json(server.url(), "read", RequestOptions().as_read()).body,
+            "read");
+  EXPECT_EQ(server.bodies(), (std::vector<std::string>{"", "read", "read"}));
+  EXPECT_EQ(server.connections(), 2u);
+}
+
+// A request that changes something, sent after a read left a kept-alive connection open:
+// on the session's own connection, or on one of the shared pool.
+struct ChangingRequest {
+  const char* name;
+  bool own_session;
+  std::function<support::http::Reply(Session& own, const std::string& url)> send;
+};
+
+void PrintTo(const ChangingRequest& request, std::ostream* out) { *out << request.name; }
+
+class RequestsThatChangeSomething : public ::testing::TestWithParam<ChangingRequest> {};
+
+TEST_P(RequestsThatChangeSomething, GoOnANewConnectionAndReachAPeerThatDropsThemOnce) {
+  KeepAliveServer server(echo);
+  Session own(5s);
+  const auto read = [&] {
+    if (GetParam().own_session) {
+      (void)own.get(server.url());
+    } else {
+      (void)support::http::get(server.url());
+    }
+  };
+  read();
+  // A peer that drops a POST on a kept connection gets it on a new one, and answers there.
+  server.drop_when(test::posts_on_reused_connections());
+  EXPECT_EQ(GetParam().send(own, server.url()).status, 200);
+  EXPECT_EQ(count_method(server, "POST"), 1u);
+  EXPECT_EQ(server.connections(), 2u);
+
+  // A peer that drops every POST gets it once: the failure is the caller's to handle.
+  server.drop_when([](const auto& request) { return request.method == "POST"; });
+  read();
+  (void)error_text<support::ConnectionError>([&] { (void)GetParam().send(own, server.url()); });
+  EXPECT_EQ(count_method(server, "POST"), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpClient, RequestsThatChangeSomething,
+    ::testing::Values(ChangingRequest{"OneShotJson", false,
+                                      [](Session&, const std::string& url) {
+                                        return support::http::post_json(url, "{}");
+                                      }},
+                      ChangingRequest{"OneShotForm", false,
+                                      [](Session&, const std::string& url) {
+                                        return support::http::post_form(url, {{"reward", "1"}});
+                                      }},
+                      ChangingRequest{"PooledSession", false,
+                                      [](Session&, const std::string& url) {
+                                        return Session(5s, support::http::Cookies::none)
+                                            .request("post", url, Body{"x", "text/plain"});
+                                      }},
+                      ChangingRequest{"SessionForm", true,
+                                      [](Session& own, const std::string& url) {
+                                        return own.post_form(url, {{"reward", "1"}});
+                                      }},
+                      ChangingRequest{"SessionJson", true,
+                                      [](Session& own, const std::string& url) {
+                                        return own.post_json(url, "{}");
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpClient, AHandleThatCarriedAKeyIsNotKeptForTheNextRequest) {
+  KeepAliveServer server(echo);
+  const auto origin = support::http::origin(server.url());
+  auto& pool = support::http::detail::HandlePool::shared();
+  (void)support::http::get(server.url(), RequestOptions().with_header("X-Api-Key", "k"));
+  EXPECT_EQ(pool.idle(origin), 0u);
+  (void)support::http::get(server.url());
+  EXPECT_EQ(pool.idle(origin), 1u);
 }
 
 TEST(HttpClient, OneShotRequestsUseTheirOwnTimeout) {

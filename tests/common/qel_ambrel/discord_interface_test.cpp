@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rig/http_stub.hpp"
+#include "rig/keep_alive_server.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"
@@ -192,6 +193,38 @@ TEST_F(WebhookTest, AReplyPastTheSizeLimitFails) {
     EXPECT_NE(text.find("reply body larger than 8388608 bytes"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-token"), std::string::npos) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A webhook on kept-alive connections that reads a post and drops its connection unanswered.
+class DroppingWebhook : public ::testing::Test {
+ protected:
+  [[nodiscard]] std::string webhook() const { return hook_.url() + "api/webhooks/9/secret-token"; }
+  [[nodiscard]] std::size_t posts() const {
+    std::size_t count = 0;
+    for (const auto& request : hook_.requests()) count += request.method == "POST" ? 1 : 0;
+    return count;
+  }
+
+  test::KeepAliveServer hook_{[](const auto&) { return std::string("{}"); }};
+  support::ScopedSettings settings_{support::Settings(nlohmann::ordered_json::object())};
+};
+
+TEST_F(DroppingWebhook, ADroppedPostReachesTheWebhookOnceAndFails) {
+  (void)support::http::get(hook_.url());  // leaves a kept connection to the webhook's host
+  hook_.drop_when([](const auto& request) { return request.method == "POST"; });
+  EXPECT_THROW(DiscordInterface::send_msg_to_channel(webhook(), "hello"), support::ConnectionError);
+  EXPECT_EQ(posts(), 1U);
+}
+
+TEST_F(DroppingWebhook, APostGoesOnANewConnectionThatTheWebhookAnswers) {
+  (void)support::http::get(hook_.url());
+  hook_.drop_when(test::posts_on_reused_connections());
+  DiscordInterface::send_msg_to_channel(webhook(), "hello");
+  EXPECT_EQ(posts(), 1U);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/http_stub.hpp"
+#include "rig/keep_alive_server.hpp"
 #include "support/http.hpp"
 #include "support/log.hpp"
 
@@ -231,6 +232,40 @@ TEST_F(ServerSessionTest, ARedirectToAnotherOriginCarriesNoSessionCookie) {
     EXPECT_EQ(request.header("Referer"), std::nullopt) << request.method;
     EXPECT_TRUE(request.body.empty()) << request.method;
   }
+}
+
+// A service on kept-alive connections that reads a post and drops its connection without an
+// answer: the reward post reaches it once per try, however libcurl handles a dead connection.
+class DroppingService : public ::testing::Test {
+ protected:
+  [[nodiscard]] std::size_t reward_posts() const {
+    std::size_t count = 0;
+    for (const auto& request : service_.requests()) {
+      count += request.method == "POST" && request.target == "/api/reward/" ? 1 : 0;
+    }
+    return count;
+  }
+
+  test::KeepAliveServer service_{[](const auto&) { return std::string(R"({"ok": true})"); }};
+  ServerSession client_{service_.url(), "alice", support::Secret(std::string("pw")), 2s};
+  support::CapturedOutput output_;
+};
+
+TEST_F(DroppingService, APostDroppedEveryTimeReachesTheServiceOncePerTry) {
+  service_.drop_when([](const auto& request) { return request.target == "/api/reward/"; });
+  ASSERT_TRUE(client_.get("api/config/").has_value());  // a kept connection to come back to
+  EXPECT_FALSE(client_.post("api/reward/", {{"gold", "1"}}).has_value());
+  EXPECT_EQ(reward_posts(), 2U);
+}
+
+TEST_F(DroppingService, APostGoesOnANewConnectionThatTheServiceAnswers) {
+  service_.drop_when(test::posts_on_reused_connections());
+  ASSERT_TRUE(client_.get("api/config/").has_value());
+  const auto reply = client_.post("api/reward/", {{"gold", "1"}});
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reward_posts(), 1U);
+  EXPECT_EQ(output_.err(), "");  // not one failed try
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "qel_realms/interfaces/blockchain.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
-#include <system_error>
 #include <unordered_map>
 
 #include <fmt/core.h>
@@ -15,6 +15,7 @@
 #include "eth/abi/log.hpp"
 #include "eth/keys.hpp"
 #include "qel_realms/interfaces/gas_units.hpp"
+#include "qel_realms/interfaces/standing_pool.hpp"
 #include "support/clock.hpp"
 #include "support/http.hpp"
 #include "support/log.hpp"
@@ -56,13 +57,18 @@ struct Probed {
   std::uint64_t chain_id = 0;
 };
 
-// The node's chain and latest block, both questions within one time-out.
-Probed probe(const std::string& node, std::uint64_t chain_id, std::chrono::milliseconds wait,
-             support::Clock& clock) {
+// The node's chain (unless known) and latest block, both questions within one time-out.
+Probed probe(const std::string& node, std::uint64_t chain_id, ChainChecks& checks,
+             std::chrono::milliseconds wait, support::Clock& clock) {
   const auto start = clock.monotonic();
   try {
     Probed probed{{node}};
-    probed.chain_id = eth::RpcClient(node, wait).chain_id();
+    if (const auto known = checks.known(node, start)) {
+      probed.chain_id = *known;
+    } else {
+      probed.chain_id = eth::RpcClient(node, wait).chain_id();
+      checks.remember(node, probed.chain_id, start);
+    }
     if (probed.chain_id != chain_id) {
       probed.probe.other_chain = true;
       return probed;
@@ -78,20 +84,16 @@ Probed probe(const std::string& node, std::uint64_t chain_id, std::chrono::milli
     probed.probe.seconds = took.count();
     return probed;
   } catch (const std::exception&) {
+    checks.forget(node);
     return {{node, 0, kFailedSeconds, true}};  // ranked last; ranking itself never fails
   }
 }
 
-// Probes on a thread of its own; on this thread when none can be started.
-std::future<Probed> start_probe(const std::string& node, std::uint64_t chain_id,
-                                std::chrono::milliseconds wait, support::Clock& clock) {
-  try {
-    return std::async(std::launch::async, probe, node, chain_id, wait, std::ref(clock));
-  } catch (const std::system_error&) {
-    std::promise<Probed> done;
-    done.set_value(probe(node, chain_id, wait, clock));
-    return done.get_future();
-  }
+// Dead nodes are probed in parallel, so that ranking costs one time-out in all: as many
+// threads as the settings name nodes, within reason.
+StandingPool& probe_threads() {
+  static auto* pool = new StandingPool(16);  // never destroyed: a probe may outlive main
+  return *pool;
 }
 
 eth::Address contract_address_of(std::string_view text) { return eth::Address::parse(text); }
@@ -181,6 +183,7 @@ void Blockchain::Nodes::load(const support::Settings& settings) {
   for (const Chain chain : Chain::all()) loaded[chain.value()] = ring_from(settings, chain);
   const std::lock_guard guard(mutex_);
   rings_ = std::move(loaded);
+  chain_checks_.clear();
 }
 
 NodeRing& Blockchain::Nodes::ring(Chain chain) {
@@ -210,7 +213,9 @@ void Blockchain::Nodes::update_rpc_selections() {
     auto& probes = asked.emplace_back();
     const NodeRing before = snapshot(chain);
     for (const auto& node : before.nodes()) {
-      probes.push_back(start_probe(node, chain.chain_id(), wait, clock));
+      probes.push_back(probe_threads().run([this, node, id = chain.chain_id(), wait, &clock] {
+        return probe(node, id, chain_checks_, wait, clock);
+      }));
     }
   }
   if (listing) support::out_line("\nUpdating RPC node selections:");
@@ -263,8 +268,12 @@ std::string Blockchain::Nodes::get_archival_node(Chain chain) {
 
 std::string Blockchain::Nodes::get_next_node(Chain chain) {
   const std::lock_guard guard(mutex_);
-  return ring(chain).step();
+  NodeRing& nodes = ring(chain);
+  chain_checks_.forget(nodes.current());
+  return nodes.step();
 }
+
+void Blockchain::Nodes::node_failed(const std::string& node) { chain_checks_.forget(node); }
 
 eth::RpcClient Blockchain::Nodes::get_w3(Chain chain, bool archival) {
   return client_for(archival ? get_archival_node(chain) : get_node(chain));
@@ -348,7 +357,8 @@ Blockchain::Sent Blockchain::transact(const ChainData& context, std::string_view
   BoundCall bound = bind(contract_address, abi, function, args);
   fee_of(context.gas_price, gas_multiplier);
 
-  auto client = get_web3_client(chain);
+  const std::string taker = nodes().get_node(chain);
+  auto client = client_for(taker);
   const TxInfo info = tx_info(chain, client, wallet, context.gas_price, gas_multiplier);
 
   eth::Transaction transaction;
@@ -373,9 +383,23 @@ Blockchain::Sent Blockchain::transact(const ChainData& context, std::string_view
       paced(chain, [&] { return client.send_raw_transaction(signed_transaction.raw); });
   log.debug("Transaction successfully sent, waiting on receipt");
 
+  // A node that took the transaction and then fails leaves its receipt to the others: the
+  // wait steps the chain's ring, so that the reads after it go to a node that answers too.
+  // The transaction is never sent again.
+  std::string asked = taker;
+  const eth::ReceiptFailOver fail_over = [&]() -> std::optional<eth::RpcClient> {
+    nodes().node_failed(asked);
+    if (nodes().snapshot(chain).nodes().size() < 2) return std::nullopt;
+    std::string next = nodes().get_next_node(chain);
+    if (next == asked) next = nodes().get_next_node(chain);  // a first step only arms the ring
+    log.debug("{} did not answer; asking {} for the receipt", support::http::redact_url(asked),
+              support::http::redact_url(next));
+    asked = std::move(next);
+    return client_for(asked);
+  };
   Sent sent{std::move(bound.contract), std::nullopt};
-  sent.receipt = client.wait_for_receipt(hash, receipt_timeout(context.tx_timeout), kReceiptPoll,
-                                         support::current_clock());
+  sent.receipt = eth::wait_for_receipt(client, hash, receipt_timeout(context.tx_timeout),
+                                       kReceiptPoll, support::current_clock(), fail_over);
   if (!sent.receipt) {
     const auto seconds =
         std::isfinite(context.tx_timeout) ? static_cast<long long>(context.tx_timeout) : 0LL;

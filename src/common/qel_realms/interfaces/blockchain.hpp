@@ -24,6 +24,7 @@
 #include "eth/rpc_types.hpp"
 #include "eth/transaction.hpp"
 #include "eth/uint256.hpp"
+#include "qel_realms/interfaces/chain_checks.hpp"
 #include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/multicall.hpp"
 #include "qel_realms/interfaces/node_ring.hpp"
@@ -87,17 +88,23 @@ class Blockchain {
     void load(const support::Settings& settings);
 
     /// Re-ranks every chain's nodes by their latest block (unpaced); never fails. Every node
-    /// is asked at once for its chain id and latest block, both within one RPC time-out; a
-    /// node of another chain leaves the list with a warning.
+    /// is asked at once, on threads that live with the process, for its latest block and,
+    /// unless it answered within ChainChecks::kMaxAge and has not failed since, its chain
+    /// id, both within one RPC time-out; a node of another chain leaves the list with a
+    /// warning.
     void update_rpc_selections();
     /// The chain's current node; a SettingError naming the setting when it has none.
     [[nodiscard]] std::string get_node(Chain chain);
     /// The chain's archival node; a SettingError naming the setting when it has none.
     [[nodiscard]] std::string get_archival_node(Chain chain);
-    /// The node after the fail-over step.
+    /// The node after the fail-over step; the node stepped away from has its chain asked
+    /// again at the next ranking.
     std::string get_next_node(Chain chain);
-    /// A new client for the chain's current node, or its archival node.
+    /// A new client for the chain's current node, or its archival node. Its connections come
+    /// from, and go back to, the process's pool.
     [[nodiscard]] eth::RpcClient get_w3(Chain chain, bool archival = false);
+    /// The node failed a request: the next ranking asks for its chain again.
+    void node_failed(const std::string& node);
 
     /// A copy of the chain's list, position and flag.
     [[nodiscard]] NodeRing snapshot(Chain chain);
@@ -107,6 +114,7 @@ class Blockchain {
 
     std::mutex mutex_;
     std::array<std::optional<NodeRing>, 3> rings_;
+    ChainChecks chain_checks_;
   };
 
   /// The single node set of the process.

@@ -16,7 +16,9 @@
 #include "eth/abi/type.hpp"
 #include "eth/keccak.hpp"
 #include "rig/anvil_node.hpp"
+#include "rig/dying_node.hpp"
 #include "rig/http_stub.hpp"
+#include "rig/keep_alive_server.hpp"
 #include "rig/rpc_proxy.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
@@ -116,6 +118,32 @@ TEST_F(Ranking, DeadNodesAreProbedInParallel) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).nodes(), nodes);  // all failed
   for (auto& stub : stalled) EXPECT_EQ(stub.requests().size(), 1u);
+}
+
+// The chain id is checked once per node and kept: asked again once the answer has aged or
+// after the node failed, so that a node that moves to another chain is still dropped.
+TEST_F(Ranking, ANodesChainIsAskedOnceUntilTheAnswerAgesOrTheNodeFails) {
+  test::AnvilNode node(kQelChainId);
+  test::RpcProxy first(node.port()), second(node.port());
+  use_nodes({first.url(), second.url()});
+  const auto asked = [](const test::RpcProxy& proxy) {
+    return count(proxy.methods(), "eth_chainId");
+  };
+  for (int pass = 0; pass < 3; ++pass) Blockchain::nodes().update_rpc_selections();
+  EXPECT_EQ(asked(first), 1u);
+  EXPECT_EQ(asked(second), 1u);
+  EXPECT_EQ(count(first.methods(), "eth_blockNumber"), 3u);
+
+  // Fail-over steps away from the first node: its chain is asked again, the other's not.
+  ASSERT_EQ(Blockchain::nodes().get_next_node(Chain::QelChain), second.url());
+  Blockchain::nodes().update_rpc_selections();
+  EXPECT_EQ(asked(first), 2u);
+  EXPECT_EQ(asked(second), 1u);
+
+  clock_.advance(qel::ChainChecks::kMaxAge);
+  Blockchain::nodes().update_rpc_selections();
+  EXPECT_EQ(asked(first), 3u);
+  EXPECT_EQ(asked(second), 2u);
 }
 
 TEST_F(Ranking, AfterARankingFailOverWalksTheRingOfTwoNodes) {
@@ -421,6 +449,43 @@ TEST_F(Writes, AReceiptThatDoesNotComeInTimeIsAWarningAndNone) {
   EXPECT_EQ(pending_nonce(), before + 1);
   const auto info = Blockchain::get_tx_info(Chain::QelChain, dev_address(0), 2.0);
   EXPECT_EQ(info.nonce, before + 1);
+}
+
+TEST_F(Writes, AReceiptIsAwaitedThroughTheNextNodeWhenTheOneThatTookTheTransactionDies) {
+  test::DyingNode first(node);
+  use_nodes({first.url(), proxy.url()});
+  proxy.clear();
+  support::CapturedOutput output;
+  const auto receipt = Blockchain::write(context(2.0, 60.0), shapes, abi, "pass");
+  ASSERT_TRUE(receipt.has_value()) << output.out();
+  EXPECT_EQ(receipt->status, 1u);
+  EXPECT_NE(output.out().find("Transaction mined!\n"), std::string::npos) << output.out();
+  EXPECT_EQ(output.out().find("did not complete"), std::string::npos) << output.out();
+  // Sent once, to the node that took it; the other node was asked for the receipt alone.
+  EXPECT_EQ(first.requests("eth_sendRawTransaction"), 1u);
+  EXPECT_EQ(count(proxy.methods(), "eth_sendRawTransaction"), 0u);
+  EXPECT_GE(count(proxy.methods(), "eth_getTransactionReceipt"), 1u);
+  // The ring stepped on: the reads that follow go to the node that answers.
+  EXPECT_EQ(Blockchain::nodes().get_node(Chain::QelChain), proxy.url());
+  // The next node was asked at once, not after a poll interval.
+  const auto sleeps = clock_.sleeps();
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(5s)), 0);
+}
+
+TEST_F(Writes, AReceiptWaitOnDeadNodesEndsAtItsTimeOutWithoutSendingAgain) {
+  test::DyingNode first(node);
+  test::KeepAliveServer dead([](const auto&) { return std::string(); });
+  dead.drop_when([](const auto&) { return true; });
+  use_nodes({first.url(), dead.url()});
+  support::CapturedOutput output;
+  EXPECT_FALSE(Blockchain::write(context(2.0, 60.0), shapes, abi, "pass").has_value());
+  EXPECT_NE(output.out().find("Transaction did not complete within 60 seconds!\n"),
+            std::string::npos)
+      << output.out();
+  EXPECT_EQ(first.requests("eth_sendRawTransaction"), 1u);
+  // Around the ring of dead nodes with a pause after every second failure, never spinning.
+  const auto sleeps = clock_.sleeps();
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(5s)), 12);
 }
 
 TEST_F(Writes, AMinedButRevertedTransactionIsReturnedAsItsReceiptWithStatusZero) {

@@ -28,9 +28,12 @@ Endpoint endpoint(std::optional<std::chrono::milliseconds> timeout) {
 std::optional<ordered_json> post_query(const Endpoint& where, std::string_view text) noexcept {
   try {
     const ordered_json body{{"query", text}};
-    const auto reply = support::http::post_json(
-        where.url, body.dump(),
-        support::http::RequestOptions().with_timeout(where.timeout).with_max_body(kMaxReplyBytes));
+    // A query only reads: it may go on a kept-alive connection of the shared pool.
+    const auto reply = support::http::post_json(where.url, body.dump(),
+                                                support::http::RequestOptions()
+                                                    .with_timeout(where.timeout)
+                                                    .with_max_body(kMaxReplyBytes)
+                                                    .as_read());
     if (!reply.ok()) {
       // A refusal (rate limit, server fault) says so by its status; its body is rarely JSON.
       throw support::HttpError(reply.status,
