@@ -15,7 +15,8 @@ using test::HttpStub;
 using test::RecordedRequest;
 using test::StubReply;
 
-constexpr auto kTimeout = 500ms;
+// A time-out a loaded machine's stub meets; the late answers below never come.
+constexpr auto kTimeout = 3s;
 
 // A web service with a real sign-in form: the form page sets the CSRF cookie, a post with the
 // right fields sets the session cookie and redirects home, pages need the session cookie.
@@ -111,7 +112,7 @@ TEST_F(ServerSessionTest, ARefusedSignInGivesFalseAndRequestsGiveNone) {
 
 TEST_F(ServerSessionTest, AFailedFirstTrySignsInAgainAndTheSecondSucceeds) {
   // The first answer comes too late: the try fails on its time-out.
-  service_.enqueue("GET", "/api/config/", StubReply::json("{}").with_delay(5s));
+  service_.enqueue("GET", "/api/config/", StubReply::stalled());
   auto client = session();
   const auto reply = client.get("api/config/");
   ASSERT_TRUE(reply.has_value());

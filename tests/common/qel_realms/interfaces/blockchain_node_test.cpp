@@ -2,11 +2,17 @@
 
 #include "qel_realms/interfaces/blockchain.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,19 +111,38 @@ TEST_F(Ranking, ANodeOfAnotherChainIsDroppedWithAWarningHoweverHighItsBlock) {
 }
 
 // Nodes are asked at once: three nodes that never answer cost one time-out, not three.
-TEST_F(Ranking, DeadNodesAreProbedInParallel) {
-  test::HttpStub stalled[3];
+// Nodes are probed side by side, so that dead ones cost one time-out, not one each. Every
+// node here holds its first reply until all three have been asked: probed one after another,
+// the first would time out before the others were asked, and rank last.
+TEST_F(Ranking, NodesAreProbedInParallel) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<std::size_t> asked;
+  };
+  auto gate = std::make_shared<Gate>();
+  test::HttpStub stubs[3];
   std::vector<std::string> nodes;
-  for (auto& stub : stalled) {
-    stub.stall("POST", "/");
-    nodes.push_back(stub.url());
+  for (std::size_t i = 0; i < std::size(stubs); ++i) {
+    const std::uint64_t height = 3 - i;  // given highest first, as they must be ranked
+    stubs[i].on("POST", "/", [gate, i, height](const test::RecordedRequest& request) {
+      {
+        std::unique_lock held(gate->lock);
+        gate->asked.insert(i);
+        gate->changed.notify_all();
+        gate->changed.wait_for(held, 30s, [&] { return gate->asked.size() == 3; });
+      }
+      const auto call = nlohmann::json::parse(request.body);
+      const std::string method = call.at("method").get<std::string>();
+      nlohmann::json reply = {{"jsonrpc", "2.0"}, {"id", call.at("id")}};
+      reply["result"] = fmt::format("0x{:x}", method == "eth_chainId" ? kQelChainId : height);
+      return test::StubReply::json(reply.dump());
+    });
+    nodes.push_back(stubs[i].url());
   }
-  use_nodes(nodes, /*rpc_timeout_seconds=*/1);
-  const auto start = std::chrono::steady_clock::now();
+  use_nodes(nodes, /*rpc_timeout_seconds=*/10);
   Blockchain::nodes().update_rpc_selections();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).nodes(), nodes);  // all failed
-  for (auto& stub : stalled) EXPECT_EQ(stub.requests().size(), 1u);
+  EXPECT_EQ(Blockchain::nodes().snapshot(Chain::QelChain).nodes(), nodes);  // none timed out
 }
 
 // The chain id is checked once per node and kept: asked again once the answer has aged or
