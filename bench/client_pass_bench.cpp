@@ -1,6 +1,8 @@
 // One idle pass of the console client: the real pelk_wendrake runs as a child process in the
-// local world with three wallets of 30 heroes each, where no hero has the stamina to start a
-// quest and no quest is due, so every pass reads and decides but sends nothing.
+// local world with 1 to 10 wallets of 30 to 300 heroes each (arguments: wallets, heroes per
+// wallet), where no hero has the stamina to start a quest and no quest is due, so every pass
+// reads and decides but sends nothing. The world's nodes and stubs run in this process, so the
+// client's CPU time is its own.
 //
 // The first pass (sign-in, node ranking, data pack, start notice) is left out; the passes after
 // it are measured. Counters per pass: the client's CPU time (user and system of all its
@@ -67,13 +69,16 @@ std::string methods_between(const Seen& before, const Seen& after) {
 }
 
 void BM_IdleClientPass(benchmark::State& state) {
+  const auto wallets = static_cast<std::size_t>(state.range(0));
+  const auto heroes = static_cast<std::size_t>(state.range(1));
   for (auto _ : state) {
     world::WorldOptions options;
-    options.wallets = 3;
-    options.heroes_per_wallet = 30;
-    // A pass takes about 2 s: the rest of the interval keeps the world's counts of one pass
-    // apart from the next pass's first requests.
-    options.pass_seconds = 3;
+    options.wallets = wallets;
+    options.heroes_per_wallet = heroes;
+    // A pass of 3 wallets of 30 heroes takes about 2 s, mostly the chain gateway's pacing per
+    // wallet: the rest of the interval keeps the world's counts of one pass apart from the
+    // next pass's first requests.
+    options.pass_seconds = 2.0 + static_cast<double>(wallets * (1 + heroes / 100));
     world::World world(options);
     std::vector<Seen> at_pass_end;
     const auto run = world::run_client(
@@ -111,10 +116,21 @@ void BM_IdleClientPass(benchmark::State& state) {
         per_pass(static_cast<double>(last.service - first.service));
     state.counters["dex_per_pass"] = per_pass(static_cast<double>(last.dex - first.dex));
     state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
-    std::cout << "RPC requests of the last idle pass (3 wallets, 30 heroes each):\n"
+    std::cout << fmt::format("RPC requests of the last idle pass ({} wallets, {} heroes each):\n",
+                             wallets, heroes)
               << methods_between(at_pass_end[at_pass_end.size() - 2], last) << std::flush;
   }
 }
-BENCHMARK(BM_IdleClientPass)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleClientPass)
+    ->ArgNames({"wallets", "heroes"})
+    ->Args({3, 30})
+    ->Args({1, 30})
+    ->Args({10, 30})
+    ->Args({3, 90})
+    ->Args({3, 300})
+    ->Args({10, 300})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

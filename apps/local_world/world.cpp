@@ -55,7 +55,7 @@ World::World(WorldOptions options)
       saved_login_key_(support::fernet::generate_key()),
       node_api_key_(url_safe_token()) {
   if (options_.wallets < 1 || options_.wallets > kMostClientWallets) {
-    throw std::invalid_argument("the world holds 1 to 3 client wallets");
+    throw std::invalid_argument("the world holds 1 to 10 client wallets");
   }
   for (std::size_t i = 0; i < options_.wallets; ++i) wallets_.push_back(client_account(i).address);
   made_folder_ = options_.folder.empty();
@@ -72,6 +72,7 @@ World::World(WorldOptions options)
                 ? demo_heroes(wallet(), unix_now())
                 : tired_heroes(wallets_, options_.heroes_per_wallet, unix_now());
   for (const Site site : sites()) {
+    for (const auto& address : wallets_) chain(site).fund(address);
     place_realm(chain(site), site, options_.quest_seconds);
     price_realm(chain(site), site);
     script_quest_rewards(chain(site), site, heroes_);

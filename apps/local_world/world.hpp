@@ -36,7 +36,7 @@ struct WorldOptions {
   /// The configuration asks for a void hunt of three more Crystalvale heroes, which the
   /// client starts in its first pass.
   bool hunt = false;
-  /// The client's wallets (1 to 3), all in the account file and the configuration.
+  /// The client's wallets (1 to 10), all in the account file and the configuration.
   std::size_t wallets = 1;
   /// 0: the demo's two rested fishers of the first wallet. Otherwise this many fishers in
   /// every wallet, short of stamina, so that a pass starts nothing (an idle pass).

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -10,13 +11,27 @@
 #include "eth/abi/encode.hpp"
 #include "eth/abi/function.hpp"
 #include "eth/bytes.hpp"
+#include "eth/keys.hpp"
+#include "support/secret.hpp"
 
 namespace world {
 
 const test::DevAccount& world_account() { return test::AnvilNode::dev_accounts().at(2); }
 const test::DevAccount& client_account(std::size_t index) {
-  if (index >= kMostClientWallets) throw std::out_of_range("the world has three client wallets");
-  return test::AnvilNode::dev_accounts().at(index < 2 ? index : index + 1);  // 2 is the world's
+  // anvil's first, second and fourth development accounts (the third is the world's), then
+  // accounts of fixed keys, which the world funds.
+  static const std::vector<test::DevAccount> accounts = [] {
+    const auto& dev = test::AnvilNode::dev_accounts();
+    std::vector<test::DevAccount> made = {dev.at(0), dev.at(1), dev.at(3)};
+    while (made.size() < kMostClientWallets) {
+      const std::string key = fmt::format("0x{:064x}", 0x5eed0000 + made.size());
+      const auto address = eth::PrivateKey::from_secret(support::Secret(key)).address().checksum();
+      made.push_back(test::DevAccount{address, key});
+    }
+    return made;
+  }();
+  if (index >= accounts.size()) throw std::out_of_range("the world has ten client wallets");
+  return accounts[index];
 }
 
 WorldChain::WorldChain(std::string name, std::uint64_t chain_id)
@@ -80,6 +95,10 @@ eth::abi::Value WorldChain::read(const std::string& to, std::string_view signatu
 void WorldChain::set_storage(const std::string& address, unsigned slot,
                              const std::string& word_hex) {
   node_.rpc("anvil_setStorageAt", {address, fmt::format("0x{:x}", slot), word_hex});
+}
+
+void WorldChain::fund(const std::string& address) {
+  node_.rpc("anvil_setBalance", {address, "0x21e19e0c9bab2400000"});  // 10000 of the coin
 }
 
 std::uint64_t WorldChain::sent_by(const std::string& address) {

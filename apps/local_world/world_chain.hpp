@@ -47,6 +47,8 @@ class WorldChain {
   /// Sets one storage word (a token's supply, for example).
   void set_storage(const std::string& address, unsigned slot, const std::string& word_hex);
 
+  /// Gives the account 10000 of the chain's coin for its gas.
+  void fund(const std::string& address);
   /// Transactions an account has sent, mined or pending.
   [[nodiscard]] std::uint64_t sent_by(const std::string& address);
 
@@ -60,9 +62,10 @@ class WorldChain {
 
 /// The world's own account: anvil's third development account, which is not the client's.
 [[nodiscard]] const test::DevAccount& world_account();
-/// The client's wallets: anvil's first development account, then the second and the fourth.
+/// The client's wallets: anvil's first development account, then the second and the fourth,
+/// then accounts of fixed keys (funded by the world).
 [[nodiscard]] const test::DevAccount& client_account(std::size_t index = 0);
 /// How many wallets the client can have in the world.
-inline constexpr std::size_t kMostClientWallets = 3;
+inline constexpr std::size_t kMostClientWallets = 10;
 
 }  // namespace world

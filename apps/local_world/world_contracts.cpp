@@ -1,6 +1,7 @@
 #include "world_contracts.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -141,11 +142,29 @@ void script_quest_rewards(WorldChain& chain, Site site, const std::vector<WorldH
     stamina.emplace_back(eth::uint256(5));
   }
   const std::string core = contract_address(site, "QuestCoreV3");
-  chain.send(core, "scriptRewards(uint256[],address[],uint256[])",
-             {Value(reward_heroes), Value(tokens), Value(amounts)});
-  chain.send(core, "scriptXp(uint256[],uint64[])", {Value(ids), Value(xp)});
-  chain.send(core, "scriptSkillUps(uint256[],uint16[])", {Value(ids), Value(skill)});
-  chain.send(core, "scriptStamina(uint256[],uint256[])", {Value(ids), Value(stamina)});
+  // In parts: one transaction holding the lists of hundreds of heroes would pass the gas cap.
+  constexpr std::size_t kPart = 40;
+  const auto part = [](const std::vector<Value>& list, std::size_t from, std::size_t size) {
+    const auto begin = list.begin() + static_cast<std::ptrdiff_t>(std::min(from, list.size()));
+    const auto end = list.begin() + static_cast<std::ptrdiff_t>(std::min(from + size, list.size()));
+    return Value(std::vector<Value>(begin, end));
+  };
+  for (std::size_t from = 0; from == 0 || from < ids.size(); from += kPart) {
+    const bool first = from == 0;
+    chain.send(core,
+               first ? "scriptRewards(uint256[],address[],uint256[])"
+                     : "addRewards(uint256[],address[],uint256[])",
+               {part(reward_heroes, 2 * from, 2 * kPart), part(tokens, 2 * from, 2 * kPart),
+                part(amounts, 2 * from, 2 * kPart)});
+    chain.send(core, first ? "scriptXp(uint256[],uint64[])" : "addXp(uint256[],uint64[])",
+               {part(ids, from, kPart), part(xp, from, kPart)});
+    chain.send(core,
+               first ? "scriptSkillUps(uint256[],uint16[])" : "addSkillUps(uint256[],uint16[])",
+               {part(ids, from, kPart), part(skill, from, kPart)});
+    chain.send(core,
+               first ? "scriptStamina(uint256[],uint256[])" : "addStamina(uint256[],uint256[])",
+               {part(ids, from, kPart), part(stamina, from, kPart)});
+  }
 }
 
 void price_realm(WorldChain& chain, Site site) {

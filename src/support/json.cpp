@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -62,69 +65,213 @@ std::string plain_message(std::string_view what) {
   return message;
 }
 
-// The DOM builder of the library, keeping the names of the members being read so that a
-// refused value can be placed. With `exact`, an integer too large for 64 bits, which the
-// library hands over as a double, is kept from its text.
-template <class Json, bool exact>
-class Builder : public nlohmann::detail::json_sax_dom_parser<Json> {
-  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-
+// Positions of an object's members by key hash: open addressing with linear probing, at most
+// half full, so that a look-up costs O(1) on average without a node per member.
+class KeyIndex {
  public:
-  using Base::Base;
-  using typename Base::number_float_t;
-  using typename Base::string_t;
+  [[nodiscard]] bool empty() const noexcept { return slots_.empty(); }
 
+  // Calls `matches(position)` for each member whose hash is `hash` until one returns true;
+  // gives that position, or none.
+  template <class Matches>
+  [[nodiscard]] std::optional<std::size_t> find(std::size_t hash, Matches&& matches) const {
+    if (slots_.empty()) return std::nullopt;
+    for (std::size_t at = hash & mask(); slots_[at].position != kFree; at = (at + 1) & mask()) {
+      if (slots_[at].hash == hash && matches(slots_[at].position)) return slots_[at].position;
+    }
+    return std::nullopt;
+  }
+  void add(std::size_t hash, std::size_t position) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    put(hash, position);
+    ++size_;
+  }
+
+ private:
+  static constexpr std::size_t kFree = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t position = kFree;
+  };
+
+  [[nodiscard]] std::size_t mask() const noexcept { return slots_.size() - 1; }
+  void put(std::size_t hash, std::size_t position) {
+    std::size_t at = hash & mask();
+    while (slots_[at].position != kFree) at = (at + 1) & mask();
+    slots_[at] = Slot{hash, position};
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.position != kFree) put(slot.hash, slot.position);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
+// Objects up to this size find a repeated key by scanning; larger ones through a hash index,
+// so that an object of n members is read in O(n) instead of O(n^2).
+constexpr std::size_t kIndexFrom = 16;
+
+// Builds the tree of one JSON text, keeping the names of the members being read so that a
+// refused value can be placed. A repeated key keeps its first place and takes the last value,
+// as the library's own builder (and Python) has it. With `exact`, an integer too large for 64
+// bits, which the library hands over as a double, is kept from its text.
+template <class Json, bool exact>
+class Builder {
+ public:
+  using number_integer_t = typename Json::number_integer_t;
+  using number_unsigned_t = typename Json::number_unsigned_t;
+  using number_float_t = typename Json::number_float_t;
+  using string_t = typename Json::string_t;
+  using binary_t = typename Json::binary_t;
+
+  explicit Builder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(number_integer_t value) { return put(value); }
+  bool number_unsigned(number_unsigned_t value) { return put(value); }
   bool number_float(number_float_t value, const string_t& text) {
     if constexpr (exact) {
       if (is_integer_literal(text)) {
         const auto canonical = canonical_integer_text(text);
-        typename Json::binary_t bytes(
-            typename Json::binary_t::container_type(canonical.begin(), canonical.end()),
-            big_integer_subtype);
-        return Base::binary(bytes);
+        return put(binary_t(typename binary_t::container_type(canonical.begin(), canonical.end()),
+                            big_integer_subtype));
       }
     }
-    return Base::number_float(value, text);
+    return put(value);
   }
-  bool start_object(std::size_t size) {
-    names_.emplace_back(true, std::string());
-    return Base::start_object(size);
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(binary_t& value) { return put(std::move(value)); }
+  bool start_object(std::size_t /*size*/) {
+    levels_.push_back(Level{place(Json::value_t::object), true, nullptr, {}, {}});
+    return true;
   }
   bool key(string_t& name) {
-    names_.back().second = name;
-    return Base::key(name);
+    Level& level = levels_.back();
+    std::tie(level.name, element_) = member(level, name);
+    return true;
   }
   bool end_object() {
-    names_.pop_back();
-    return Base::end_object();
+    if constexpr (kOrdered) {
+      // Moved in once, at the end: the map's keys are const, so each time the map grew it
+      // would copy every key.
+      auto& entries = as_vector(levels_.back().container->template get_ref<Object&>());
+      auto& members = levels_.back().members;
+      entries.reserve(members.size());
+      for (auto& [key, value] : members) entries.emplace_back(std::move(key), std::move(value));
+    }
+    levels_.pop_back();
+    return true;
   }
-  bool start_array(std::size_t size) {
-    names_.emplace_back(false, std::string());
-    return Base::start_array(size);
+  bool start_array(std::size_t /*size*/) {
+    levels_.push_back(Level{place(Json::value_t::array), false, nullptr, {}, {}});
+    return true;
   }
   bool end_array() {
-    names_.pop_back();
-    return Base::end_array();
+    levels_.pop_back();
+    return true;
   }
   template <class Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+  bool parse_error(std::size_t position, const std::string& /*token*/, const Exception& error) {
     position_ = position;
-    return Base::parse_error(position, token, error);
+    throw error;
   }
 
   [[nodiscard]] std::size_t position() const noexcept { return position_; }
   [[nodiscard]] std::string member() const {
     std::string path;
-    for (const auto& [is_object, name] : names_) {
-      if (!is_object) continue;
+    for (const Level& level : levels_) {
+      if (!level.is_object) continue;
       if (!path.empty()) path += '.';
-      path += name;
+      if (level.name != nullptr) path += *level.name;
     }
     return path;
   }
 
  private:
-  std::vector<std::pair<bool, std::string>> names_;  // (object level, member read) per level
+  using Object = typename Json::object_t;
+  // The library's ordered map is a vector of pairs that looks keys up by scanning.
+  static constexpr bool kOrdered =
+      std::is_base_of_v<std::vector<typename Object::value_type, typename Object::allocator_type>,
+                        Object>;
+
+  using Entries = std::vector<typename Object::value_type, typename Object::allocator_type>;
+  static Entries& as_vector(Object& object) { return static_cast<Entries&>(object); }
+
+  struct Level {
+    Json* container;
+    bool is_object;
+    const string_t* name = nullptr;  // of the member being read
+    // Of an ordered object: its members until it ends, and from kIndexFrom on an index of
+    // their key hashes.
+    std::vector<std::pair<string_t, Json>> members;
+    KeyIndex index;
+  };
+
+  // The key and value of member `name` of the level's object, added as null when new.
+  std::pair<const string_t*, Json*> member(Level& level, const string_t& name) {
+    if constexpr (!kOrdered) {
+      auto& object = level.container->template get_ref<Object&>();
+      auto& entry = *object.try_emplace(name).first;
+      return {&entry.first, &entry.second};
+    } else {
+      auto& members = level.members;
+      const auto hash_of = [](std::string_view key) { return std::hash<std::string_view>{}(key); };
+      if (members.size() < kIndexFrom) {
+        for (auto& [key, value] : members) {
+          if (key == name) return {&key, &value};
+        }
+      } else {
+        if (level.index.empty()) {
+          for (std::size_t i = 0; i < members.size(); ++i) {
+            level.index.add(hash_of(members[i].first), i);
+          }
+        }
+        const std::size_t hash = hash_of(name);
+        const auto found = level.index.find(
+            hash, [&](std::size_t position) { return members[position].first == name; });
+        if (found) {
+          auto& [key, value] = members[*found];
+          return {&key, &value};
+        }
+        level.index.add(hash, members.size());
+      }
+      auto& [key, value] = members.emplace_back(name, nullptr);
+      return {&key, &value};
+    }
+  }
+
+  // Puts a new value where the text has it: the root, the next array entry or the member
+  // whose key was read last.
+  template <class Value>
+  Json* place(Value&& value) {
+    if (levels_.empty()) {
+      root_ = Json(std::forward<Value>(value));
+      return &root_;
+    }
+    Level& level = levels_.back();
+    if (!level.is_object) {
+      auto& array = level.container->template get_ref<typename Json::array_t&>();
+      array.emplace_back(std::forward<Value>(value));
+      return &array.back();
+    }
+    *element_ = Json(std::forward<Value>(value));
+    return element_;
+  }
+  template <class Value>
+  bool put(Value&& value) {
+    place(std::forward<Value>(value));
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Level> levels_;
+  Json* element_ = nullptr;
   std::size_t position_ = 0;
 };
 

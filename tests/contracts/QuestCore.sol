@@ -85,6 +85,39 @@ contract QuestCore {
         rewardAmounts = amounts;
     }
 
+    /// The script* functions replace a list, the add* ones extend it: a world of many heroes
+    /// scripts them in parts, as one transaction holding them all would pass the gas cap.
+    function addRewards(uint256[] calldata heroIds, address[] calldata tokens, uint256[] calldata amounts)
+        external
+    {
+        for (uint256 i = 0; i < heroIds.length; ++i) {
+            rewardHeroes.push(heroIds[i]);
+            rewardTokens.push(tokens[i]);
+            rewardAmounts.push(amounts[i]);
+        }
+    }
+
+    function addXp(uint256[] calldata heroIds, uint64[] calldata amounts) external {
+        for (uint256 i = 0; i < heroIds.length; ++i) {
+            xpHeroes.push(heroIds[i]);
+            xpAmounts.push(amounts[i]);
+        }
+    }
+
+    function addSkillUps(uint256[] calldata heroIds, uint16[] calldata tenths) external {
+        for (uint256 i = 0; i < heroIds.length; ++i) {
+            skillHeroes.push(heroIds[i]);
+            skillUps.push(tenths[i]);
+        }
+    }
+
+    function addStamina(uint256[] calldata heroIds, uint256[] calldata spent) external {
+        for (uint256 i = 0; i < heroIds.length; ++i) {
+            staminaHeroes.push(heroIds[i]);
+            staminaSpent.push(spent[i]);
+        }
+    }
+
     function scriptXp(uint256[] calldata heroIds, uint64[] calldata amounts) external {
         xpHeroes = heroIds;
         xpAmounts = amounts;

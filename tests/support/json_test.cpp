@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -15,6 +18,12 @@ namespace {
 using nlohmann::ordered_json;
 using support::integer_text;
 using support::parse_json;
+
+double thread_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr const char* kTwoTo200 = "1606938044258990275541962092341162602522202993782792835301376";
 
@@ -34,6 +43,42 @@ TEST(Json, IntegersAbove64BitsKeepTheirExactValue) {
 TEST(Json, MembersKeepTheirOrderAndARepeatedKeyTakesTheLastValue) {
   const auto parsed = parse_json(R"({"b": 1, "a": 2, "b": 3, "c": {"z": 0, "y": 0}})");
   EXPECT_EQ(support::py::dumps(parsed), R"({"b": 3, "a": 2, "c": {"z": 0, "y": 0}})");
+}
+
+// Wide objects find repeated keys through an index: the same first place and last value.
+TEST(Json, AWideObjectKeepsOrderAndTakesTheLastValueOfARepeatedKey) {
+  std::string text = "{";
+  std::string expected = "{";
+  for (int i = 0; i < 40; ++i) {
+    text += fmt::format("\"k{}\": {}, ", i, i);
+    expected += fmt::format("\"k{}\": {}, ", i, i == 3 ? 103 : i == 30 ? 130 : i);
+  }
+  text += R"("k3": 103, "k30": 130, "k0": {"x": 1, "x": 2}})";
+  expected.replace(expected.find("\"k0\": 0"), 7, R"("k0": {"x": 2})");
+  expected.resize(expected.size() - 2);
+  expected += "}";
+  EXPECT_EQ(support::py::dumps(parse_json(text)), expected);
+  const auto plain = support::parse_plain_json(text);
+  EXPECT_EQ(plain.size(), 40U);
+  EXPECT_EQ(plain["k30"], 130);
+}
+
+// A reply holding one object of 10^5 members (1.2 MB, inside every cap) is read in linear time:
+// quadratic reading took seconds at this size. The bound, on this thread's CPU time so that a busy
+// machine does not count, is wide for slow and instrumented builds.
+TEST(Json, AnObjectOfAHundredThousandMembersIsReadQuickly) {
+  constexpr std::size_t kMembers = 100000;
+  std::string text = "{";
+  for (std::size_t i = 0; i < kMembers; ++i) {
+    text += fmt::format("{}\"m{}\": {}", i == 0 ? "" : ",", i, i);
+  }
+  text += "}";
+  const double start = thread_cpu_seconds();
+  const auto parsed = parse_json(text);
+  const double took = thread_cpu_seconds() - start;
+  ASSERT_EQ(parsed.size(), kMembers);
+  EXPECT_EQ(parsed.back(), kMembers - 1);
+  EXPECT_LT(took, 1.0);
 }
 
 TEST(Json, TextThatIsNotJsonIsAValueErrorSayingWhereAndWhat) {

@@ -133,9 +133,14 @@ void RootConfig::validate(std::string_view bot_name) const {
     (void)section.get_webhook_url();
   };
   check_section(get_base_bot_config(bot_name));
-  for (const auto& address : get_wallet_addresses()) {
-    (void)NodeConfig(NodeConfig(*this, kWallets), address).to_dict();
-    check_section(get_merged_bot_config(address, bot_name));
+  (void)get_wallet_addresses();
+  // One walk over the wallets: looking each one up again would cost O(n^2). A merged value is
+  // the wallet's own where it has one, else the base's, so checking both parts checks it.
+  const NodeConfig wallets(*this, kWallets);
+  for (const auto& [address, section] : wallets.to_dict().items()) {
+    const NodeConfig wallet(section, wallets.key_path(address));
+    (void)wallet.to_dict();
+    check_section(BotConfig(NodeConfig(wallet, bot_name).to_dict(), std::string(bot_name)));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <variant>
 #include <vector>
@@ -23,6 +24,12 @@ using qel::Chain;
 using qel::GasState;
 
 double as_number(const std::string& text) { return std::stod(text); }
+
+double thread_cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class BotLoop : public test::BotChainTest {
  protected:
@@ -174,6 +181,32 @@ TEST_F(BotLoop, APassLongerThanTheIntervalWaitsNothing) {
   };
   bot->run();
   EXPECT_EQ(end_of_pass_waits(), std::vector<std::string>{"0.0"});
+}
+
+// A configuration listing 10^5 wallets that are not loaded (6 MB, as a hostile or mistaken
+// service may send) is read and checked in linear time, so its error ends the pass at once
+// and a stop is seen soon. Reading it quadratically took minutes; the bound, on this thread's
+// CPU time (the loop's own), is wide for slow and instrumented builds.
+TEST_F(BotLoop, AConfigurationOfAHundredThousandWalletsEndsItsPassQuickly) {
+  constexpr std::size_t kWallets = 100000;
+  std::string text = R"({"wallets": {)";
+  for (std::size_t i = 0; i < kWallets; ++i) {
+    text += fmt::format(R"({}"0x{:040x}": {{"QuestBot": {{}}}})", i == 0 ? "" : ", ", i + 1);
+  }
+  text += fmt::format(R"(, "{}": {{}}}}, "sleep": 60}})", wallet().address);
+  write(config_file(), text);
+  bot->on_setup = [&](int pass) {
+    if (pass == 2) bot->request_stop();
+  };
+  const double start = thread_cpu_seconds();
+  bot->run();
+  const double took = thread_cpu_seconds() - start;
+
+  EXPECT_EQ(bot->passes, 2);
+  EXPECT_TRUE(bot->wallets_run.empty());
+  EXPECT_TRUE(logged(fmt::format(
+      "\tError: Wallet 0x{:040x} of the configuration is not loaded from the account file", 1)));
+  EXPECT_LT(took, 4.0) << "two passes";
 }
 
 TEST_F(BotLoop, AKeyOfAnotherAddressSkipsThatWallet) {

@@ -297,4 +297,25 @@ TEST_F(GameApiTest, ARecordsOwnChangesNeverReachTheNextHeroOfTheSameGenes) {
   EXPECT_EQ(second->at("class")[0], "Knight");
 }
 
+// Copies share one map until one of them changes: the change is its own, in either direction.
+TEST_F(GameApiTest, ACopyOfARecordSharesItsMapUntilOneOfThemChanges) {
+  qel::HeroRecord original = Hero::clean(api_hero(1));
+  const qel::HeroRecord& read_only = original;
+  qel::HeroRecord copy = original;
+  const qel::HeroRecord& copy_read = copy;
+  EXPECT_EQ(&read_only.json(), &copy_read.json()) << "no deep copy";
+
+  copy->at("class")[0] = "Changed";
+  EXPECT_NE(&read_only.json(), &copy_read.json());
+  EXPECT_EQ(read_only->at("class")[0], "Knight");
+  EXPECT_EQ(copy_read->at("class")[0], "Changed");
+
+  qel::HeroRecord later = copy;
+  copy.json()["level"] = 99;
+  EXPECT_EQ(std::as_const(later)->at("class")[0], "Changed");
+  EXPECT_NE(std::as_const(later)->at("level"), 99);
+  original.json()["level"] = 7;
+  EXPECT_EQ(copy_read->at("level"), 99);
+}
+
 }  // namespace

@@ -127,15 +127,15 @@ void clean_steps(ordered_json& hero) {
 }  // namespace
 
 HeroRecord::HeroRecord(ordered_json&& cleaned)
-    : map_(std::make_unique<ordered_json>(std::move(cleaned))) {}
-HeroRecord::HeroRecord(const HeroRecord& other)
-    : map_(std::make_unique<ordered_json>(*other.map_)) {}
+    : map_(std::make_shared<ordered_json>(std::move(cleaned))) {}
+HeroRecord::HeroRecord(const HeroRecord& other) noexcept = default;
 HeroRecord::HeroRecord(HeroRecord&& other) noexcept = default;
-HeroRecord& HeroRecord::operator=(const HeroRecord& other) {
-  if (this != &other) map_ = std::make_unique<ordered_json>(*other.map_);
-  return *this;
-}
+HeroRecord& HeroRecord::operator=(const HeroRecord& other) noexcept = default;
 HeroRecord& HeroRecord::operator=(HeroRecord&& other) noexcept = default;
+ordered_json& HeroRecord::own() {
+  if (map_ && map_.use_count() > 1) map_ = std::make_shared<ordered_json>(*map_);
+  return *map_;
+}
 HeroRecord::~HeroRecord() = default;
 
 void clean_hero_genes(ordered_json& hero) {

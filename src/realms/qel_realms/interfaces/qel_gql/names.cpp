@@ -1,6 +1,7 @@
 #include "qel_realms/interfaces/qel_gql/names.hpp"
 
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
+#include "qel_realms/interfaces/qel_gql/side_workers.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace qel::gql {
 
@@ -52,10 +52,10 @@ struct NamesLookup::State {
 NamesLookup::NamesLookup(Endpoint where, std::vector<std::string> user_addresses)
     : state_(std::make_shared<State>()) {
   try {
-    // Detached on purpose: the caller waits one second at most and the query has its own
-    // bounded time-out; the thread owns everything it touches.
-    std::thread([state = state_, where = std::move(where),
-                 addresses = std::move(user_addresses)]() noexcept {
+    // The caller waits one second at most and the query has its own bounded time-out; the
+    // work owns everything it touches, so a late answer touches nothing of the caller's.
+    run_aside([state = state_, where = std::move(where),
+               addresses = std::move(user_addresses)]() noexcept {
       std::optional<Names> names;
       try {
         names = get_names(where, addresses);
@@ -65,7 +65,7 @@ NamesLookup::NamesLookup(Endpoint where, std::vector<std::string> user_addresses
       state->names = std::move(names);
       state->done = true;
       state->done_signal.notify_all();
-    }).detach();
+    });
   } catch (const std::system_error& error) {  // no thread to be had: the heroes go without names
     warn(error);
     state_->done = true;

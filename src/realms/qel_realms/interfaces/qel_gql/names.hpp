@@ -18,7 +18,7 @@ using Names = std::map<std::string, std::string>;
 [[nodiscard]] std::optional<Names> get_names(const Endpoint& where,
                                              const std::vector<std::string>& user_addresses);
 
-/// The profile query running on a thread of its own. The thread shares only this object's
+/// The profile query running on a side thread (run_aside). The work shares only this object's
 /// state (held by a shared pointer) and copies of its inputs, so a caller that stops waiting
 /// leaves nothing behind that the thread could touch.
 class NamesLookup {
