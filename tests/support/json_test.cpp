@@ -1,4 +1,5 @@
 #include "support/json.hpp"
+#include "rig/instrumented.hpp"
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 
@@ -78,7 +79,7 @@ TEST(Json, AnObjectOfAHundredThousandMembersIsReadQuickly) {
   const double took = thread_cpu_seconds() - start;
   ASSERT_EQ(parsed.size(), kMembers);
   EXPECT_EQ(parsed.back(), kMembers - 1);
-  EXPECT_LT(took, 1.0);
+  EXPECT_LT(took, 1.0 * ::test::kInstrumentedSlowdown);
 }
 
 TEST(Json, TextThatIsNotJsonIsAValueErrorSayingWhereAndWhat) {

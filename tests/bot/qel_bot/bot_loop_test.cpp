@@ -15,6 +15,7 @@
 
 #include "bot/qel_bot/bot_fixture.hpp"
 #include "qel_bot/bot_utils.hpp"
+#include "rig/instrumented.hpp"
 #include "support/errors.hpp"
 
 namespace {
@@ -205,8 +206,8 @@ TEST_F(BotLoop, AConfigurationOfAHundredThousandWalletsEndsItsPassQuickly) {
   EXPECT_EQ(bot->passes, 2);
   EXPECT_TRUE(bot->wallets_run.empty());
   EXPECT_TRUE(logged(fmt::format(
-      "\tError: Wallet 0x{:040x} of the configuration is not loaded from the account file", 1)));
-  EXPECT_LT(took, 4.0) << "two passes";
+      "KeyError: Wallet 0x{:040x} of the configuration is not loaded from the account file", 1)));
+  EXPECT_LT(took, 4.0 * ::test::kInstrumentedSlowdown) << "two passes";
 }
 
 TEST_F(BotLoop, AKeyOfAnotherAddressSkipsThatWallet) {
