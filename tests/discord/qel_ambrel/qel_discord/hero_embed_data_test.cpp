@@ -174,23 +174,28 @@ TEST(HeroEmbedDetails, SummonsSkillsAndCrafting) {
 }
 
 TEST(HeroEmbedDetails, UnusableHeroFailsAndLeavesTheRecordAlone) {
-  const std::vector<std::tuple<const char*, std::function<void(ordered_json&)>, std::string>> cases{
-      {"no strength", [](ordered_json& h) { h.erase("strength"); }, "Hero map without 'strength'"},
-      {"no remaining summons", [](ordered_json& h) { h.erase("summonsRemaining"); },
-       "Hero map without 'summonsRemaining'"},
-      {"no crafting flag", [](ordered_json& h) { h.erase("hasValidCraftingGenes"); },
-       "Hero map without 'hasValidCraftingGenes'"},
-      {"no decoded class", [](ordered_json& h) { h.erase("class"); }, "Hero map without 'class'"},
-      {"ability naming none", [](ordered_json& h) { h["active1"][0] = nullptr; },
-       "Hero map has no dominant 'active1'"},
-  };
-  for (const auto& [name, change, message] : cases) {
+  // A missing field is a look-up miss (KeyError); a field that names nothing, a bad value.
+  const std::vector<std::tuple<const char*, std::function<void(ordered_json&)>, std::string, bool>>
+      cases{
+          {"no strength", [](ordered_json& h) { h.erase("strength"); },
+           "Hero map without 'strength'", true},
+          {"no remaining summons", [](ordered_json& h) { h.erase("summonsRemaining"); },
+           "Hero map without 'summonsRemaining'", true},
+          {"no crafting flag", [](ordered_json& h) { h.erase("hasValidCraftingGenes"); },
+           "Hero map without 'hasValidCraftingGenes'", true},
+          {"no decoded class", [](ordered_json& h) { h.erase("class"); },
+           "Hero map without 'class'", true},
+          {"ability naming none", [](ordered_json& h) { h["active1"][0] = nullptr; },
+           "Hero map has no dominant 'active1'", false},
+      };
+  for (const auto& [name, change, message, missing_key] : cases) {
     ordered_json hero = hero_map();
     change(hero);
     ordered_json record = test::canned_record();
     const ordered_json before = record;
-    EXPECT_EQ(test_rig::thrown_message<support::ValueError>(
-                  [&] { DiscordInterface::update_hero_embed_data(record, hero); }),
+    const auto update = [&] { DiscordInterface::update_hero_embed_data(record, hero); };
+    EXPECT_EQ(missing_key ? test_rig::thrown_message<support::KeyError>(update)
+                          : test_rig::thrown_message<support::ValueError>(update),
               message)
         << name;
     EXPECT_EQ(record, before) << name;
