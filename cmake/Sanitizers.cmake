@@ -9,4 +9,10 @@ if(PELK_SANITIZE)
   set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1")
   add_compile_options(-fsanitize=${PELK_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${PELK_SANITIZE})
+  # g++ 12 raises false -Wmaybe-uninitialized warnings on instrumented code (std::optional and
+  # std::variant members it cannot follow through the checks); the Release build still turns
+  # the warning into an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
