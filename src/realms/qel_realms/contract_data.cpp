@@ -80,7 +80,11 @@ class FolderCache {
     }
     auto loaded = std::make_shared<const T>(load());  // outside the lock: reads a file
     const std::lock_guard lock(mutex_);
-    entries_[key] = {dir, loaded};
+    auto& entry = entries_[key];
+    // Another thread may have loaded it meanwhile: keep that one, since callers hold references
+    // into the entry the cache keeps, and replacing it would free what they read.
+    if (entry.second && entry.first == dir) return entry.second;
+    entry = {dir, loaded};
     return loaded;
   }
 

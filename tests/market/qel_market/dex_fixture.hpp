@@ -118,9 +118,10 @@ class DexApiStub {
   [[nodiscard]] std::string url() const { return stub_.url(""); }
 
  private:
-  ::test::HttpStub stub_;
   std::mutex mutex_;
   std::map<std::string, nlohmann::ordered_json> replies_;
+  // Last, so that it stops serving (and joins its threads) before the table it reads goes.
+  ::test::HttpStub stub_;
 };
 
 /// Settings for the price API at `base_url`: a short time-out, the pair page host and the

@@ -130,7 +130,10 @@ TEST_F(AllHeroes, BothRealmsAreReadAtOnceAndTheirHeroesCarryOwnersAndApiValues) 
   });
   const auto heroes = Realms::get_all_heroes({wallet(), kOther}, std::nullopt, 30s);
   EXPECT_EQ(ids_of(heroes), (std::vector<std::string>{"1", "2", "3", "2000000000005"}));
-  EXPECT_EQ(values_queries, 2);
+  {
+    const std::lock_guard lock(mutex);  // the stub's threads counted under it
+    EXPECT_EQ(values_queries, 2);
+  }
 
   const auto& first = hero_of(heroes, 1);
   EXPECT_EQ(first->at("user_address"), wallet());
