@@ -123,7 +123,9 @@ TEST_F(GameApiTest, LongHeroListGoesOutInSlicesOfAThousand) {
   stub_.on("POST", "/graphql", heroes_for_ids);
   std::vector<qel::gql::QueryId> ids;
   for (int id = 1; id <= 2500; ++id) ids.emplace_back(id);
-  const auto heroes = Hero::get_list(ids, 5s, ",network:\"qel\"", {{"id", "level"}}, {"xp"});
+  // A bound for a stuck stub only: three slices of a thousand heroes are slow to write under
+  // the sanitizers.
+  const auto heroes = Hero::get_list(ids, 60s, ",network:\"qel\"", {{"id", "level"}}, {"xp"});
   ASSERT_TRUE(heroes.has_value());
   ASSERT_EQ(heroes->size(), 2500U);
   for (std::size_t i = 0; i < heroes->size(); ++i) {
