@@ -94,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const support::ValueError&) {
     // Refused input: the expected outcome for most of it.
+  } catch (const support::LookupError&) {
+    // A record that lacks a field the cleaning needs.
+  } catch (const support::TypeError&) {
+    // A field of the wrong kind.
   }
   return 0;
 }
