@@ -137,17 +137,15 @@ std::string info_text(const ordered_json& hero, std::string_view key, bool membe
     if (!text.empty()) {
       text += "<br/>";
     }
-    std::string value;
-    if (gene.is_string()) {
-      value = gene.get<std::string>();
-    } else if (members) {
+    if (!gene.is_string() && members) {
       throw support::ValueError(
           fmt::format("Gene {} of '{}' names no member", kGenePrefixes[index], key));
-    } else {
-      value = "None";
     }
     // Labels go in as they are; the page escapes what it inserts.
-    text += fmt::format("{}:{}", kGenePrefixes[index], value);
+    text += kGenePrefixes[index];
+    text += ':';
+    text += gene.is_string() ? std::string_view(gene.get_ref<const std::string&>())
+                             : std::string_view("None");
     ++index;
   }
   return text;

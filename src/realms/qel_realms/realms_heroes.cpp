@@ -167,7 +167,7 @@ std::vector<HeroRecord> Realms::query_alphas(std::string_view hero_class, std::s
     static constexpr std::array<std::string_view, 8> kSummed{
         "strength",  "dexterity", "agility", "intelligence",
         "endurance", "vitality",  "wisdom",  "luck"};
-    for (HeroRecord& hero : heroes) hero->operator[]("total_stats") = stat_total(*hero, kSummed);
+    for (HeroRecord& hero : heroes) hero.edit()["total_stats"] = stat_total(*hero, kSummed);
     return heroes;
   } catch (const std::exception& error) {
     support::err_trace(error);

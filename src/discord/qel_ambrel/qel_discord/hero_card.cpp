@@ -121,7 +121,7 @@ std::optional<Embed> DiscordInterface::build_hero_card(const nlohmann::json& emb
   require_title_keys(record);
   auto [hero, reason] = read_hero(gql::QueryId(value_text(record.at("hero_id"))));
   if (!hero) return std::nullopt;
-  ordered_json& map = hero->json();
+  ordered_json& map = hero->edit();
   const ordered_json stat_genes = QelGame::parse_stat_genes(
       support::integer_text(card_text::needed(map, "statGenes", "Hero map")));
   map.update(stat_genes);

@@ -289,8 +289,8 @@ TEST_F(GameApiTest, GeneStepAloneRepeatsToTheSameMap) {
 TEST_F(GameApiTest, ARecordsOwnChangesNeverReachTheNextHeroOfTheSameGenes) {
   qel::HeroRecord first = Hero::clean(api_hero(1));
   const ordered_json as_cleaned = first.json();
-  first->at("class")[0] = "Changed";
-  first->at("gender").push_back("extra");
+  first.edit().at("class")[0] = "Changed";
+  first.edit().at("gender").push_back("extra");
   const qel::HeroRecord second = Hero::clean(api_hero(2));
   EXPECT_EQ(second->at("class"), as_cleaned.at("class"));
   EXPECT_EQ(second->at("gender"), as_cleaned.at("gender"));
@@ -304,17 +304,20 @@ TEST_F(GameApiTest, ACopyOfARecordSharesItsMapUntilOneOfThemChanges) {
   qel::HeroRecord copy = original;
   const qel::HeroRecord& copy_read = copy;
   EXPECT_EQ(&read_only.json(), &copy_read.json()) << "no deep copy";
+  // Reading through a record that could be changed copies nothing either.
+  EXPECT_EQ(copy->at("class")[0], "Knight");
+  EXPECT_EQ(&(*copy), &read_only.json()) << "a read made a copy";
 
-  copy->at("class")[0] = "Changed";
+  copy.edit().at("class")[0] = "Changed";
   EXPECT_NE(&read_only.json(), &copy_read.json());
   EXPECT_EQ(read_only->at("class")[0], "Knight");
   EXPECT_EQ(copy_read->at("class")[0], "Changed");
 
   qel::HeroRecord later = copy;
-  copy.json()["level"] = 99;
-  EXPECT_EQ(std::as_const(later)->at("class")[0], "Changed");
-  EXPECT_NE(std::as_const(later)->at("level"), 99);
-  original.json()["level"] = 7;
+  copy.edit()["level"] = 99;
+  EXPECT_EQ(later->at("class")[0], "Changed");
+  EXPECT_NE(later->at("level"), 99);
+  original.edit()["level"] = 7;
   EXPECT_EQ(copy_read->at("level"), 99);
 }
 

@@ -44,7 +44,7 @@ void set_usd_price(HeroRecord& hero, std::string_view price_key, const gql::UsdR
   const ordered_json& network = gql::member_or_null(*hero, "network");
   const Chain chain =
       network.is_string() ? Chain::from_api_value(network.get<std::string>()) : queried;
-  hero->operator[]("_usd_price") = price.get<double>() * rates.of(chain);
+  hero.edit()["_usd_price"] = price.get<double>() * rates.of(chain);
 }
 
 // Cheapest first; a hero without a price goes last. Equal prices keep their order.

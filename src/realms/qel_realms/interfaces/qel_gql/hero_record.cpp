@@ -88,6 +88,18 @@ void merge(ordered_json& hero, const ordered_json& decoded) {
   for (const auto& [key, value] : decoded.items()) hero[key] = value;
 }
 
+// Members the gene steps add besides the decoded genes: the crafting or unknown stats, the
+// stat details, the name ids and names, the trait infos.
+constexpr std::size_t kAddedMembers = 32;
+
+// Room for every member the gene steps add, so that the member list grows once: each growth
+// copies every key.
+void make_room(ordered_json& hero, const ordered_json* stats, const ordered_json* visuals) {
+  auto& members = hero.get_ref<ordered_json::object_t&>();
+  members.reserve(members.size() + (stats ? stats->size() : 0) + (visuals ? visuals->size() : 0) +
+                  kAddedMembers);
+}
+
 void set_names(ordered_json& hero) {
   if (hero.contains("firstNameId")) return;
   const auto id_of = [&](std::string_view key) {
@@ -132,7 +144,7 @@ HeroRecord::HeroRecord(const HeroRecord& other) noexcept = default;
 HeroRecord::HeroRecord(HeroRecord&& other) noexcept = default;
 HeroRecord& HeroRecord::operator=(const HeroRecord& other) noexcept = default;
 HeroRecord& HeroRecord::operator=(HeroRecord&& other) noexcept = default;
-ordered_json& HeroRecord::own() {
+ordered_json& HeroRecord::edit() {
   if (map_ && map_.use_count() > 1) map_ = std::make_shared<ordered_json>(*map_);
   return *map_;
 }
@@ -141,7 +153,11 @@ HeroRecord::~HeroRecord() = default;
 void clean_hero_genes(ordered_json& hero) {
   add_xp_required_for_next_level(hero);
   const std::string stat_genes = gene_text(hero, "statGenes");
-  if (!stat_genes.empty()) merge(hero, *gql::decoded_stat_genes(stat_genes));
+  const std::string visual_genes = gene_text(hero, "visualGenes");
+  const auto stats = stat_genes.empty() ? nullptr : gql::decoded_stat_genes(stat_genes);
+  const auto visuals = visual_genes.empty() ? nullptr : gql::decoded_visual_genes(visual_genes);
+  make_room(hero, stats.get(), visuals.get());
+  if (stats) merge(hero, *stats);
   const ordered_json four_nones = ordered_json::array({nullptr, nullptr, nullptr, nullptr});
   const ordered_json& valid = gql::member_or_null(hero, "hasValidCraftingGenes");
   if (valid.is_boolean() && valid.get<bool>()) {
@@ -151,11 +167,10 @@ void clean_hero_genes(ordered_json& hero) {
     hero["crafting1"] = four_nones;
     hero["crafting2"] = four_nones;
   }
-  if (!stat_genes.empty()) add_stat_details(hero);
-  const std::string visual_genes = gene_text(hero, "visualGenes");
-  if (!visual_genes.empty()) merge(hero, *gql::decoded_visual_genes(visual_genes));
+  if (stats) add_stat_details(hero);
+  if (visuals) merge(hero, *visuals);
   set_names(hero);
-  if (!stat_genes.empty() && !visual_genes.empty()) QelGame::add_d_r1_r2_r3_info(hero);
+  if (stats && visuals) QelGame::add_d_r1_r2_r3_info(hero);
 }
 
 HeroRecord clean_hero(ordered_json&& hero) {

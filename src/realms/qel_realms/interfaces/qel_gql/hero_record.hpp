@@ -21,13 +21,14 @@ class HeroRecord;
 void clean_hero_genes(nlohmann::ordered_json& hero);
 
 /// A cleaned hero map. Only `clean_hero` makes one, so holding a HeroRecord means the map was
-/// cleaned exactly once. Callers read and add keys through `json()`.
+/// cleaned exactly once. Callers read through `json()` and add keys through `edit()`.
 ///
 /// Copies share one map until one of them is changed: a pass lists each hero in several
 /// places (its hero list, its map of heroes, a quest set), and deep copies of a hundred-member
-/// map per place were much of a pass's work. A mutable access gives the record a map of its
-/// own first, so a copy never sees another's change; a reference taken that way is good until
-/// the record is next copied. A record and its copies are used by one thread at a time.
+/// map per place were much of a pass's work. Reading never copies, so only `edit()` gives
+/// write access: it gives the record a map of its own first, so a copy never sees another's
+/// change; the reference it gives is good until the record is next copied. A record and its
+/// copies are used by one thread at a time.
 class HeroRecord {
  public:
   HeroRecord(const HeroRecord& other) noexcept;
@@ -38,17 +39,14 @@ class HeroRecord {
 
   /// The map; a moved-from record has none and must not be read.
   [[nodiscard]] const nlohmann::ordered_json& json() const noexcept { return *map_; }
-  [[nodiscard]] nlohmann::ordered_json& json() { return own(); }
   [[nodiscard]] const nlohmann::ordered_json& operator*() const noexcept { return *map_; }
-  [[nodiscard]] nlohmann::ordered_json& operator*() { return own(); }
   [[nodiscard]] const nlohmann::ordered_json* operator->() const noexcept { return map_.get(); }
-  [[nodiscard]] nlohmann::ordered_json* operator->() { return &own(); }
+  /// The map to change, this record's own.
+  [[nodiscard]] nlohmann::ordered_json& edit();
 
  private:
   friend HeroRecord clean_hero(nlohmann::ordered_json&& hero);
   explicit HeroRecord(nlohmann::ordered_json&& cleaned);
-  // The map, copied first when another record shares it.
-  nlohmann::ordered_json& own();
 
   std::shared_ptr<nlohmann::ordered_json> map_;
 };

@@ -132,7 +132,7 @@ TEST_F(QuestCare, AHeroReadyToLevelIsLevelledUpToItsCapAndOthersAreAnnouncedOnce
       {105, 1, false, true},    // no entry: announced, never levelled
   };
   for (const auto& c : cases) {
-    auto& record = pass.heroes.find(c.id)->record.json();
+    auto& record = pass.heroes.find(c.id)->record.edit();
     record["level"] = c.level;
     record["xp"] = 1000 * c.level + 7;
     record["xp_needed"] = record["xp"];
@@ -151,7 +151,7 @@ TEST_F(QuestCare, AHeroReadyToLevelIsLevelledUpToItsCapAndOthersAreAnnouncedOnce
   EXPECT_EQ(webhook_count(label() + " Hero 101 Ready for level up!"), 0U) << "the bot levels it";
 
   // Levelled elsewhere: low experience again clears the notice, so the next level is told.
-  auto& record = pass.heroes.find(qel::HeroId{105})->record.json();
+  auto& record = pass.heroes.find(qel::HeroId{105})->record.edit();
   record["xp"] = 10;
   care_bot().check_xp(pass);
   record["xp"] = record["xp_needed"];
@@ -166,7 +166,7 @@ TEST_F(QuestCare, AGenerationZeroHeroOffCooldownIsAnnouncedOnceUntilItSummonsAga
       {{"ignore_heroes", {101, 102}}, {"summoning_sets", {{{"heroes", {102, 101 + 1000}}}}}});
   auto pass = loaded_pass();
   const std::string text = "Gen 0 101 summoning cooldown is over!";
-  auto& record = pass.heroes.find(qel::HeroId{101})->record.json();
+  auto& record = pass.heroes.find(qel::HeroId{101})->record.edit();
   // Pass by pass: over, over, summoning again, over.
   for (const std::int64_t next : {now(), now() - 5, now() + 1, now()}) {
     record["nextSummonTime"] = next;
@@ -294,8 +294,8 @@ TEST_F(QuestCare, ACrystalIsSummonedOnlyMoreThanTenSecondsAfterTheLaterCooldown)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cooldown_from_now);
-    pass.heroes.find(qel::HeroId{101})->record.json()["nextSummonTime"] = now() - 3600;
-    pass.heroes.find(qel::HeroId{102})->record.json()["nextSummonTime"] =
+    pass.heroes.find(qel::HeroId{101})->record.edit()["nextSummonTime"] = now() - 3600;
+    pass.heroes.find(qel::HeroId{102})->record.edit()["nextSummonTime"] =
         now() + c.cooldown_from_now;
     care_bot().create_hero_crystals(pass);
     EXPECT_EQ(read_double("PetBuildings", "Summoner", summoner, "crystalCount").as_u64(),
@@ -326,7 +326,7 @@ TEST_F(QuestCare, AMinedTransactionThatFailedIsLoggedAsAFailureNeverAsDone) {
                  {"summoning_sets", {{{"heroes", {101, 102}}}}}});
   auto pass = loaded_pass();
   for (const qel::HeroId id : {101, 102}) {
-    pass.heroes.find(id)->record.json()["nextSummonTime"] = now() - 3600;
+    pass.heroes.find(id)->record.edit()["nextSummonTime"] = now() - 3600;
   }
 
   care_bot().feed_pets(pass, {101});

@@ -316,7 +316,7 @@ TEST_F(QuestSet, AnAddedHeroJoinsTheHeldOnesAsIfAllWereSetAtOnce) {
 
   // A record without a usable id is refused and leaves the set as it was.
   auto record = qel::clean_hero(qel::test::api_hero(103));
-  record.json()["id"] = "not a number";
+  record.edit()["id"] = "not a number";
   EXPECT_THROW(set.add_hero(record), support::ValueError);
   EXPECT_EQ(set.get_hero_list(), (std::vector<HeroId>{101, 102}));
   EXPECT_EQ(set.get_hero_data().size(), 2U);
