@@ -14,6 +14,8 @@
 
 #include "bot/qel_bot/quests/v3/quest_core_fixture.hpp"
 #include "qel_bot/quests/catalogue.hpp"
+#include "qel_realms/interfaces/blockchain.hpp"
+#include "rig/dying_node.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
@@ -112,6 +114,24 @@ TEST_F(QuestCores, AStartWithoutAReceiptReadsNothingBack) {
   ASSERT_NE(sent, methods.end());
   EXPECT_EQ(std::find(sent, methods.end(), "eth_call"), methods.end());
   EXPECT_EQ(one_second_sleeps(clock_), 0U);
+}
+
+// The node that took the start dies: its receipt comes through the other node, and the start
+// is a start with its fee.
+TEST_F(QuestCores, AStartWhoseNodeDiesAfterTakingItIsAStartWithItsFee) {
+  test::DyingNode first(qel_chain->node);
+  nlohmann::ordered_json tree;
+  tree["chains"]["QelChain"]["rpc_nodes"] = {first.url(), qel_chain->proxy.url()};
+  qel::Blockchain::nodes().load(support::Settings(tree, "test nodes"));
+  const support::CapturedOutput captured;
+  const auto started = kind("CvFishing").start(wallet_context(), {uint256(1)}, 5);
+  ASSERT_TRUE(started) << captured.out() << captured.err();
+  EXPECT_EQ(started->status, QuestStatus::STARTED);
+  EXPECT_GT(started->gas_fee_at_start, 0.0);
+  EXPECT_EQ(first.requests("eth_sendRawTransaction"), 1U);
+  EXPECT_EQ(kind("CvFishing").get_quests(wallet_context()).size(), 1U) << "sent once";
+  EXPECT_EQ(captured.out().find("Invalid TX Receipt!"), std::string::npos) << captured.out();
+  EXPECT_EQ(captured.out().find("did not complete"), std::string::npos) << captured.out();
 }
 
 TEST_F(QuestCores, AStartThatRevertsOrFailsOnChainIsNoReceipt) {
