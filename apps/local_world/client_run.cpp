@@ -171,6 +171,10 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
       pending.erase(0, end + 1);
     }
   }
+  if (signalled_at) {
+    const auto ended = exited_at.value_or(Clock::now());
+    run.stop_seconds = std::chrono::duration<double>(ended - *signalled_at).count();
+  }
   if (!pending.empty()) take_line(pending);
   ::close(out[0]);
   if (!exited) reap(0);

@@ -20,8 +20,11 @@ struct ClientRun {
   int end_signal = 0;
   bool stopped_by_world = false;  ///< the world sent SIGTERM
   bool killed = false;            ///< it did not end within the grace time and was killed
-  bool timed_out = false;         ///< the world's wait ran out before it had seen enough
-  std::size_t passes = 0;         ///< "### END LOOP ###" lines
+  /// Seconds from the world's SIGTERM to the client's end (its output closed or its exit seen,
+  /// whichever came first); negative when no SIGTERM was sent.
+  double stop_seconds = -1;
+  bool timed_out = false;  ///< the world's wait ran out before it had seen enough
+  std::size_t passes = 0;  ///< "### END LOOP ###" lines
   double user_seconds = 0;
   double system_seconds = 0;
   long peak_kib = 0;

@@ -243,6 +243,29 @@ struct ConfigError {
   }
 };
 
+// Fault: the configuration lists 10^5 wallets that the account file does not hold ahead of the
+// world's own (6 MB, as a mistaken or hostile service may send): read in linear time, the pass
+// ends on the first one's KeyError, and the client answers the world's SIGTERM within a second.
+struct HugeConfiguration {
+  static constexpr std::size_t kUnknownWallets = 100000;
+  static constexpr double kMostStopSeconds = 1.0;
+  static void prepare(WorldOptions&) {}
+  static void arrange(World& world) { world.service().add_unknown_wallets(kUnknownWallets); }
+  static EnoughAfterPass enough(World&) { return stop_at_first_pass_end(); }
+  static void judge(World& world, const ClientRun& run, Findings& findings) {
+    findings.need(run.passes == 1, "the pass should end on the configuration's error");
+    findings.need(logged(run, fmt::format("KeyError: Wallet 0x{:040x} of the configuration is not "
+                                          "loaded from the account file",
+                                          1)),
+                  "the first unknown wallet's KeyError was not processed");
+    findings.need(world.game_api().posts() == 0, "heroes were read for a wallet not loaded");
+    ended_on_request(findings, run);
+    findings.need(run.stop_seconds >= 0 && run.stop_seconds <= kMostStopSeconds,
+                  fmt::format("the client took {:.2f} s to end after SIGTERM, at most {} s",
+                              run.stop_seconds, kMostStopSeconds));
+  }
+};
+
 // Fault: QelChain's first RPC node stops when the quest start reaches it; the second node (the
 // world's counting proxy) carries on.
 struct NodeStops {
@@ -434,6 +457,9 @@ const std::vector<Fault>& faults() {
       fault<NodeStops>("NodeStops",
                        "QelChain's first RPC node stops at the quest start: the second node "
                        "carries on, no transaction twice"),
+      fault<HugeConfiguration>("HugeConfiguration",
+                               "the configuration lists 10^5 wallets nobody holds: the pass "
+                               "ends on the KeyError, SIGTERM is answered within 1 s"),
       fault<ValuationFails>("ValuationFails",
                             "nothing can be priced: the row is written and posted unvalued"),
       fault<SavedLoginLink>("SavedLoginLink",

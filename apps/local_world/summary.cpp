@@ -44,7 +44,10 @@ std::string client_end(const ClientRun& run) {
   if (!run.started) return "did not start: " + run.start_error;
   std::string text = run.end_signal != 0 ? fmt::format("ended by signal {}", run.end_signal)
                                          : fmt::format("exited with status {}", run.exit_status);
-  if (run.stopped_by_world) text += run.killed ? " (SIGTERM, then killed)" : " after SIGTERM";
+  if (run.stopped_by_world) {
+    text += run.killed ? " (SIGTERM, then killed)"
+                       : fmt::format(" {:.2f} s after SIGTERM", run.stop_seconds);
+  }
   if (run.timed_out) text += "; the world's time limit ran out";
   return text;
 }

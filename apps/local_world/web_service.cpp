@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "support/fernet.hpp"
 #include "support/pytext.hpp"
 
@@ -53,6 +55,21 @@ void WebService::set_pause(bool pause) {
 void WebService::set_error(std::string text) {
   const std::lock_guard lock(mutex_);
   error_ = std::move(text);
+}
+
+void WebService::add_unknown_wallets(std::size_t count) {
+  const std::lock_guard lock(mutex_);
+  Json wallets = Json::object();
+  // Appended without the map's look-up, which is linear per key: the addresses are distinct.
+  auto& members = wallets.get_ref<Json::object_t&>();
+  members.reserve(count + configuration_["wallets"].size());
+  for (std::size_t i = 0; i < count; ++i) {
+    members.emplace_back(fmt::format("0x{:040x}", i + 1), Json{{"QuestBot", Json::object()}});
+  }
+  for (auto& [address, entry] : configuration_["wallets"].items()) {
+    members.emplace_back(address, entry);
+  }
+  configuration_["wallets"] = std::move(wallets);
 }
 
 bool WebService::signed_in(const test::RecordedRequest& request) const {

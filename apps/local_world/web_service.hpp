@@ -39,6 +39,8 @@ class WebService {
   void set_quest_results_status(int status);
   void set_pause(bool pause);
   void set_error(std::string text);
+  /// Puts `count` wallets that no account file holds ahead of the configured ones.
+  void add_unknown_wallets(std::size_t count);
 
   /// The "list" of every quest results post, in order.
   [[nodiscard]] std::vector<nlohmann::ordered_json> quest_results() const;
