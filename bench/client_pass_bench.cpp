@@ -8,9 +8,9 @@
 // it are measured. Counters per pass: the client's CPU time (user and system of all its
 // threads, from /proc at each pass end, 10 ms ticks averaged over the passes), RPC requests of
 // both chains, GraphQL posts, web-service and DEX price API requests; and the client's peak
-// resident memory (wait4 once it ended). The time reported is wall time per pass, which holds
-// the chain gateway's pacing between RPC requests. The RPC methods of one pass are printed
-// before the results, to see that each request is one the pass calls for.
+// resident memory (its own high-water mark, from /proc). The time reported is wall time per
+// pass, which holds the chain gateway's pacing between RPC requests. The RPC methods of one pass
+// are printed before the results, to see that each request is one the pass calls for.
 
 #include <benchmark/benchmark.h>
 

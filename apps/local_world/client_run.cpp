@@ -1,5 +1,6 @@
 #include "client_run.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,18 @@ std::atomic<pid_t> running_client{-1};
 
 double seconds_of(const timeval& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// The peak resident memory of a running process's own address space (VmHWM), in KiB; 0 when
+// /proc cannot tell. wait4's figure is no use here: the spawned child starts on this process's
+// address space, whose high-water mark it inherits at its exec.
+long peak_kib_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 // User and system time of a running process so far; -1 when /proc cannot tell.
@@ -115,6 +128,7 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
   std::optional<Clock::time_point> signalled_at;
   const auto signal_stop = [&] {
     if (signalled_at) return;
+    run.peak_kib = std::max(run.peak_kib, peak_kib_of(pid));
     ::kill(pid, SIGTERM);
     signalled_at = Clock::now();
     run.stopped_by_world = true;
@@ -129,6 +143,7 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
     if (pass_end) {
       ++run.passes;
       run.cpu_seconds_at_pass_end.push_back(cpu_seconds_of(pid));
+      run.peak_kib = std::max(run.peak_kib, peak_kib_of(pid));
       if (!signalled_at && enough(run.passes)) signal_stop();
     }
   };
@@ -183,7 +198,6 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
   if (WIFSIGNALED(status)) run.end_signal = WTERMSIG(status);
   run.user_seconds = seconds_of(usage.ru_utime);
   run.system_seconds = seconds_of(usage.ru_stime);
-  run.peak_kib = usage.ru_maxrss;
   return run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 /// Runs the client as a child process in the world: its environment, working folder and `-l`,
-/// its output kept, stopped with SIGTERM when the world has seen enough, measured by wait4.
+/// its output kept, stopped with SIGTERM when the world has seen enough, measured by wait4 and
+/// /proc.
 
 #include <chrono>
 #include <filesystem>
@@ -27,6 +28,7 @@ struct ClientRun {
   std::size_t passes = 0;  ///< "### END LOOP ###" lines
   double user_seconds = 0;
   double system_seconds = 0;
+  /// The client's peak resident memory, read at each pass end and when the world stops it.
   long peak_kib = 0;
   /// The client's CPU time (user and system, all its threads) when each pass ended, from
   /// /proc at the moment its "### END LOOP ###" line arrived; in clock ticks' resolution.
