@@ -273,13 +273,17 @@ HttpStub::HttpStub() : impl_(std::make_unique<Impl>()) {
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-HttpStub::~HttpStub() {
+HttpStub::~HttpStub() { stop(); }
+
+void HttpStub::stop() {
+  if (!impl_->thread.joinable()) return;
   {
     const std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
   }
   impl_->changed.notify_all();
   impl_->server.stop();
+  // The server's loop joins its workers before it returns: every handler has ended.
   impl_->thread.join();
 }
 

@@ -103,6 +103,9 @@ class HttpStub {
   bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
   /// Forgets the recorded requests (the script stays).
   void clear_requests();
+  /// Stops serving before the stub goes: held requests get a 503, and once it returns no
+  /// handler runs any more, so what the handlers read may go. The recorded requests stay.
+  void stop();
 
  private:
   struct Impl;

@@ -96,4 +96,31 @@ TEST(HttpStub, StopsPromptlyWithAnIdleKeptAliveConnection) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
+TEST(HttpStub, StopReturnsOnceTheRunningHandlerEndedAndKeepsTheRecord) {
+  HttpStub stub;
+  std::promise<void> release;
+  const auto released = release.get_future().share();
+  int handled = 0;  // the handler's write, read below without a lock: stop() orders it
+  stub.on("GET", "/slow", [&](const test::RecordedRequest&) {
+    released.wait();
+    handled = 1;
+    return StubReply::text("done");
+  });
+  auto pending = std::async(std::launch::async, [url = stub.url("/slow")] {
+    try {
+      return Session(20s).get(url).status;
+    } catch (const support::ConnectionError&) {
+      return -1;
+    }
+  });
+  ASSERT_TRUE(stub.wait_for_requests(1, 5s));
+  auto stopping = std::async(std::launch::async, [&stub] { stub.stop(); });
+  release.set_value();
+  ASSERT_EQ(stopping.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(stub.requests("GET", "/slow").size(), 1U);
+  EXPECT_THROW((void)Session(2s).get(stub.url("/slow")), support::ConnectionError);
+  ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+}
+
 }  // namespace

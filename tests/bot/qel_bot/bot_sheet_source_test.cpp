@@ -79,6 +79,7 @@ class BotSheetSource : public test::BotTest {
     sheet_bot = std::make_unique<test::TestBot>("QuestBot", account_file(), config_file(), kSheet);
   }
   ~BotSheetSource() override {
+    google.stub.stop();  // the sheet its handlers read goes first
     GoogleStub::expect_no_secret(output.out(), "standard output");
     EXPECT_EQ(output.out().find(kHookToken), std::string::npos) << "the webhook's token shows";
   }

@@ -57,11 +57,17 @@ class GoogleStub {
     // code and the state it was given, as a consenting user's browser is sent.
     stub.on("GET", "/auth", [this](const RecordedRequest& request) {
       const std::string back = request.param("redirect_uri").value_or("");
-      const std::string state =
-          state_override_.empty() ? request.param("state").value_or("") : state_override_;
+      bool refuse = false;
+      std::string state;
+      {
+        const std::lock_guard lock(mutex_);
+        refuse = refuse_sign_in_;
+        state = state_override_;
+      }
+      if (state.empty()) state = request.param("state").value_or("");
       const support::http::Pairs answer =
-          refuse_sign_in_ ? support::http::Pairs{{"error", "access_denied"}, {"state", state}}
-                          : support::http::Pairs{{"code", kCode}, {"state", state}};
+          refuse ? support::http::Pairs{{"error", "access_denied"}, {"state", state}}
+                 : support::http::Pairs{{"code", kCode}, {"state", state}};
       return StubReply::redirect(support::http::with_query(back, answer));
     });
     token_endpoint(Refresh::renew);
@@ -159,8 +165,14 @@ class GoogleStub {
   }
 
   /// The authorisation page refuses (the user said no) or answers with another state.
-  void refuse_sign_in() { refuse_sign_in_ = true; }
-  void answer_with_state(std::string state) { state_override_ = std::move(state); }
+  void refuse_sign_in() {
+    const std::lock_guard lock(mutex_);
+    refuse_sign_in_ = true;
+  }
+  void answer_with_state(std::string state) {
+    const std::lock_guard lock(mutex_);
+    state_override_ = std::move(state);
+  }
 
   /// The Sheets API address of a spreadsheet's range, as the stub sees its path.
   static std::string values_path(const std::string& sheet_id, const std::string& range) {
@@ -188,8 +200,6 @@ class GoogleStub {
     return text.str();
   }
 
-  HttpStub stub;
-
  private:
   static StubReply oauth_error(int status, const std::string& code) {
     return StubReply::json(support::py::dumps(nlohmann::ordered_json{
@@ -207,8 +217,12 @@ class GoogleStub {
   }
 
   std::filesystem::path folder_;
+  mutable std::mutex mutex_;  // what the authorisation page answers, set by the test
   bool refuse_sign_in_ = false;
   std::string state_override_;
+
+ public:
+  HttpStub stub;  // last: it stops before the parts its handlers read go
 };
 
 /// Plays the user's browser: waits until the address to open is printed, visits it and

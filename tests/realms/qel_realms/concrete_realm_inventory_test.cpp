@@ -144,6 +144,17 @@ class DetailedInventory : public test::TokenChainTest {
     return found;
   }
 
+  // The shared pool's manager reads the current clock while it watches a task, also after
+  // the task has ended: the clock put in place here goes only once the manager has stopped.
+  ~DetailedInventory() override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (qel::Utils::shared_pool().manager_running() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(qel::Utils::shared_pool().manager_running()) << "the pool still watches a task";
+  }
+
   // The task pool watches its tasks by the clock: on the gateway tests' manual clock it would
   // give the garden read a few milliseconds of real time.
   support::SystemClock real_time;

@@ -105,7 +105,7 @@ class QuestBotHeroSales : public test::HeroSalesTest {
     add_hero(102, Chain::QelChain, kFishing);
     set_hero_field(102, "stamina", 25);
     set_hero_field(102, "staminaFullAt", now_seconds() + 600);
-    watched_heroes = {{Chain::QelChain, 101}};
+    watch_heroes({{Chain::QelChain, 101}});
   }
   [[nodiscard]] std::int64_t now_seconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(clock_.now().time_since_epoch())

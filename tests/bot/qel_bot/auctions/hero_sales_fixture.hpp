@@ -38,17 +38,17 @@ class HeroSalesTest : public QuestBotChainTest {
     place_auction(*qel_chain, qel::HeroAuction::cv(), cv_hero_core, kFirstCvAuction);
     place_auction(*klaytn, qel::HeroAuction::sd(), sd_hero_core, kFirstSdAuction);
     write_realm_tables({{"Barkeep", cv_hero_core}}, {{"Barkeep", sd_hero_core}});
-    adjust_hero = [this](nlohmann::ordered_json& hero) {
+    adjust_hero([this](nlohmann::ordered_json& hero) {
       const qel::Chain chain = qel::Chain::from_api_value(hero["network"].get<std::string>());
       const auto sale = open_auction(chain, std::stoull(hero["id"].get<std::string>()));
       if (sale) hero["salePrice"] = sale->price;
-    };
-    answer_first = [this](const RecordedRequest& request) -> std::optional<StubReply> {
+    });
+    answer_first([this](const RecordedRequest& request) -> std::optional<StubReply> {
       const std::string query = nlohmann::json::parse(request.body).at("query").get<std::string>();
       if (query.find("saleAuctions") == std::string::npos) return std::nullopt;
       return StubReply::json(
           support::py::dumps({{"data", {{"saleAuctions", auctions_reply(query)}}}}));
-    };
+    });
   }
 
   /// Our sale double's runtime code at the binding's address, set up with its hero core.
@@ -108,19 +108,28 @@ class HeroSalesTest : public QuestBotChainTest {
           sold ? nlohmann::ordered_json(ending_price) : nlohmann::ordered_json(nullptr)}});
   }
 
-  /// Heroes whose open auctions the API lists, by chain.
-  std::vector<std::pair<qel::Chain, std::uint64_t>> watched_heroes;
+  using ChainHeroes = std::vector<std::pair<qel::Chain, std::uint64_t>>;
+  /// The heroes whose open auctions the API lists, by chain.
+  void watch_heroes(ChainHeroes heroes) {
+    const std::lock_guard lock(auctions_mutex_);
+    watched_heroes_ = std::move(heroes);
+  }
+
   std::string cv_hero_core;
   std::string sd_hero_core;
 
  private:
   nlohmann::ordered_json auctions_reply(const std::string& query) const {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    if (query.find("open:true") == std::string::npos) {
+    ChainHeroes watched;
+    {
       const std::lock_guard lock(auctions_mutex_);
-      for (const auto& auction : ended_auctions_) list.push_back(auction);
+      if (query.find("open:true") == std::string::npos) {
+        for (const auto& auction : ended_auctions_) list.push_back(auction);
+      }
+      watched = watched_heroes_;
     }
-    for (const auto& [chain, hero] : watched_heroes) {
+    for (const auto& [chain, hero] : watched) {
       const auto sale = open_auction(chain, hero);
       if (!sale) continue;
       list.push_back({{"id", sale->id},
@@ -137,6 +146,7 @@ class HeroSalesTest : public QuestBotChainTest {
 
   mutable std::mutex auctions_mutex_;
   std::vector<nlohmann::ordered_json> ended_auctions_;
+  ChainHeroes watched_heroes_;
 };
 
 }  // namespace test

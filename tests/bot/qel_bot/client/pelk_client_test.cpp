@@ -22,7 +22,9 @@ using qel::client::PelkClient;
 using qel::client::ProgramExit;
 using test::StubReply;
 
-constexpr auto kTimeout = 300ms;
+// Each request's bound: ample for a stub on this machine under a sanitizer and load, and
+// what a stalled request costs.
+constexpr auto kTimeout = 3s;
 
 class PelkClientTest : public ::testing::Test {
  protected:

@@ -18,7 +18,9 @@ using qel::client::ServiceRefusal;
 using qel::client::WendrakeService;
 using test::StubReply;
 
-constexpr auto kTimeout = 400ms;
+// Each request's bound: ample for a stub on this machine under a sanitizer and load, and
+// what a stalled request costs.
+constexpr auto kTimeout = 3s;
 
 class WendrakeServiceTest : public ::testing::Test {
  protected:

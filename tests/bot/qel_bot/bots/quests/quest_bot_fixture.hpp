@@ -78,14 +78,22 @@ class QuestBotChainTest : public QuestCoreChainTest {
     sd_power_ups = deploy(klaytn->node, "PetBuildings", "PowerUpManager");
     write_realm_tables();
     settings_ = std::make_unique<support::ScopedSettings>(support::Settings(bot_settings()));
-    game_api.on("POST", "/graphql",
-                [this](const RecordedRequest& request) { return answer_game_api(request); });
     webhook.on("POST", "/webhook", StubReply::text("", 204));
     // The bot's clock shows the chains' time, so that quests fall due as the chains say.
     const auto block = qel_chain->node.rpc("eth_getBlockByNumber", {"latest", false});
     const auto chain_time = std::stoll(block["timestamp"].get<std::string>(), nullptr, 16);
     clock_.advance(std::chrono::seconds(chain_time) - clock_.now().time_since_epoch());
     qel::MarketData::clear();
+  }
+  // The game API's handler calls into the whole fixture (its current quests may be a derived
+  // fixture's), so it serves only from when the fixture is built until it starts to go.
+  void SetUp() override {
+    game_api.on("POST", "/graphql",
+                [this](const RecordedRequest& request) { return answer_game_api(request); });
+  }
+  void TearDown() override {
+    game_api.stop();
+    webhook.stop();
   }
   ~QuestBotChainTest() override {
     bot.reset();
@@ -163,8 +171,9 @@ class QuestBotChainTest : public QuestCoreChainTest {
   // ---- The game API's heroes ----
 
   /// Adds a hero of the wallet as the API lists it: on the chain, dominant in the profession
-  /// (its gene value), with full stamina.
-  nlohmann::ordered_json& add_hero(std::uint64_t id, qel::Chain chain, unsigned profession_gene) {
+  /// (its gene value), with full stamina, and with the fields given.
+  void add_hero(std::uint64_t id, qel::Chain chain, unsigned profession_gene,
+                const nlohmann::ordered_json& fields = nlohmann::ordered_json::object()) {
     auto hero = qel::test::api_hero(static_cast<std::int64_t>(id));
     std::string owner = wallet();
     std::transform(owner.begin(), owner.end(), owner.begin(),
@@ -174,9 +183,9 @@ class QuestBotChainTest : public QuestCoreChainTest {
     hero["network"] = std::string(chain.api_value());
     hero["salePrice"] = nullptr;
     hero["pet"] = nullptr;
+    hero.update(fields);
     const std::lock_guard lock(heroes_mutex_);
     heroes_.push_back(std::move(hero));
-    return heroes_.back();
   }
   /// Sets a field of a listed hero.
   void set_hero_field(std::uint64_t id, const std::string& key, nlohmann::ordered_json value) {
@@ -236,11 +245,19 @@ class QuestBotChainTest : public QuestCoreChainTest {
         "test", context);
   }
 
-  /// When set, answers the game API's posts it returns a reply for (a test's own queries);
-  /// the others get the heroes' reply.
-  std::function<std::optional<StubReply>(const RecordedRequest&)> answer_first;
-  /// When set, changes each listed hero as the API sends it (after its current quest).
-  std::function<void(nlohmann::ordered_json&)> adjust_hero;
+  using FirstAnswer = std::function<std::optional<StubReply>(const RecordedRequest&)>;
+  using HeroAdjustment = std::function<void(nlohmann::ordered_json&)>;
+  /// Answers the game API's posts it returns a reply for (a test's own queries); the others
+  /// get the heroes' reply.
+  void answer_first(FirstAnswer answer) {
+    const std::lock_guard lock(heroes_mutex_);
+    answer_first_ = std::move(answer);
+  }
+  /// Changes each listed hero as the API sends it (after its current quest).
+  void adjust_hero(HeroAdjustment adjust) {
+    const std::lock_guard lock(heroes_mutex_);
+    adjust_hero_ = std::move(adjust);
+  }
 
   HttpStub game_api;
   HttpStub webhook;
@@ -300,15 +317,19 @@ class QuestBotChainTest : public QuestCoreChainTest {
   // The listed heroes, each with the current quest its chain's core holds for it, and the
   // listed pets of the realm the query names (all of them when it names none).
   StubReply answer_game_api(const RecordedRequest& request) {
-    if (answer_first) {
-      if (auto reply = answer_first(request)) return std::move(*reply);
-    }
+    FirstAnswer first;
+    HeroAdjustment adjust;
     nlohmann::ordered_json heroes = nlohmann::ordered_json::array();
     nlohmann::ordered_json pets = nlohmann::ordered_json::array();
     {
       const std::lock_guard lock(heroes_mutex_);
+      first = answer_first_;
+      adjust = adjust_hero_;
       heroes = heroes_;
       pets = pets_;
+    }
+    if (first) {
+      if (auto reply = first(request)) return std::move(*reply);
     }
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
     const std::string query = body.is_object() ? body.value("query", "") : "";
@@ -325,12 +346,15 @@ class QuestBotChainTest : public QuestCoreChainTest {
     for (auto& hero : heroes) {
       const qel::Chain chain = qel::Chain::from_api_value(hero["network"].get<std::string>());
       hero["currentQuest"] = current_quest(chain, std::stoull(hero["id"].get<std::string>()));
-      if (adjust_hero) adjust_hero(hero);
+      if (adjust) adjust(hero);
     }
     // A query of one hero by id gets that hero alone.
     nlohmann::ordered_json one_hero = nullptr;
+    // Compiled once: compiling on several stub threads at once races in the standard
+    // library's character tables.
+    static const std::regex hero_query(R"(\{hero\(id:\s*\"?(\d+))");
     std::smatch asked;
-    if (std::regex_search(query, asked, std::regex(R"(\{hero\(id:\s*\"?(\d+))"))) {
+    if (std::regex_search(query, asked, hero_query)) {
       for (const auto& hero : heroes) {
         if (hero["id"] == asked[1].str()) one_hero = hero;
       }
@@ -344,9 +368,11 @@ class QuestBotChainTest : public QuestCoreChainTest {
 
   std::filesystem::path folder_;
   std::unique_ptr<support::ScopedSettings> settings_;
-  mutable std::mutex heroes_mutex_;
+  mutable std::mutex heroes_mutex_;  // the game API's script: heroes, pets and the hooks
   std::vector<nlohmann::ordered_json> heroes_;
   std::vector<nlohmann::ordered_json> pets_;
+  FirstAnswer answer_first_;
+  HeroAdjustment adjust_hero_;
 };
 
 }  // namespace test

@@ -35,7 +35,7 @@ class QuestCare : public test::QuestCareTest {
 };
 
 TEST_F(QuestCare, AReadyHeroMeditatesInOnePassAndLevelsInTheNext) {
-  add_hero(101, Chain::QelChain, kFishing)["xp"] = 2000;  // the most a level-1 hero holds
+  add_hero(101, Chain::QelChain, kFishing, {{"xp", 2000}});  // the most a level-1 hero holds
   mint(test::kCvCrystal, 5);
   mint(test::kCvShvasRune, 5);
   mint(test::kCvMokshaRune, 5);
@@ -73,7 +73,7 @@ TEST_F(QuestCare, AReadyHeroMeditatesInOnePassAndLevelsInTheNext) {
 }
 
 TEST_F(QuestCare, AMeditationThatCannotStartIsWarnedEveryPassAndSentOnce) {
-  add_hero(101, Chain::QelChain, kFishing)["xp"] = 2000;
+  add_hero(101, Chain::QelChain, kFishing, {{"xp", 2000}});
   const struct {
     const char* name;
     nlohmann::ordered_json entry;
@@ -160,8 +160,8 @@ TEST_F(QuestCare, AHeroReadyToLevelIsLevelledUpToItsCapAndOthersAreAnnouncedOnce
 }
 
 TEST_F(QuestCare, AGenerationZeroHeroOffCooldownIsAnnouncedOnceUntilItSummonsAgain) {
-  add_hero(101, Chain::QelChain, kFishing)["generation"] = 0;
-  add_hero(102, Chain::QelChain, kFishing)["generation"] = 0;  // a summoning set's hero
+  add_hero(101, Chain::QelChain, kFishing, {{"generation", 0}});
+  add_hero(102, Chain::QelChain, kFishing, {{"generation", 0}});  // a summoning set's hero
   make_care_bot(
       {{"ignore_heroes", {101, 102}}, {"summoning_sets", {{{"heroes", {102, 101 + 1000}}}}}});
   auto pass = loaded_pass();
@@ -206,7 +206,7 @@ TEST_F(QuestCare, APottingHeroNearlyOutOfStaminaDrinksOneVial) {
 TEST_F(QuestCare, HungryPetsWaitForTreatsEnoughForAllOfThemThenAreFedTogether) {
   std::vector<nlohmann::ordered_json> pets;
   for (std::uint64_t i = 0; i < 5; ++i) {
-    add_hero(101 + i, Chain::QelChain, kFishing)["pet"] = {{"id", std::to_string(201 + i)}};
+    add_hero(101 + i, Chain::QelChain, kFishing, {{"pet", {{"id", std::to_string(201 + i)}}}});
     call(*qel_chain, pet_core, "mint(address,uint256)",
          {eth::Address::parse(wallet()), uint256(201 + i)});
     pets.push_back({{"id", std::to_string(201 + i)}, {"hungryAt", 1}, {"currentRealm", "CRY"}});
@@ -238,12 +238,12 @@ TEST_F(QuestCare, PetsOnSerendaleAreFedWithItsOwnTreatsAtItsOwnPetCore) {
   // Two hungry pets on Serendale with treats there; one on Crystalvale without any.
   std::vector<nlohmann::ordered_json> pets;
   for (const std::uint64_t id : {301, 302}) {
-    add_hero(id - 200, Chain::Klaytn, kFishing)["pet"] = {{"id", std::to_string(id)}};
+    add_hero(id - 200, Chain::Klaytn, kFishing, {{"pet", {{"id", std::to_string(id)}}}});
     call(*klaytn, sd_pet_core, "mint(address,uint256)",
          {eth::Address::parse(wallet()), uint256(id)});
     pets.push_back({{"id", std::to_string(id)}, {"hungryAt", 1}, {"currentRealm", "SER2"}});
   }
-  add_hero(103, Chain::QelChain, kFishing)["pet"] = {{"id", "203"}};
+  add_hero(103, Chain::QelChain, kFishing, {{"pet", {{"id", "203"}}}});
   pets.push_back({{"id", "203"}, {"hungryAt", 1}, {"currentRealm", "CRY"}});
   set_pets(pets);
   call(*klaytn, test::kSdRegularPetTreat, "mint(address,uint256)",
@@ -277,9 +277,8 @@ TEST_F(QuestCare, PetsOnSerendaleAreFedWithItsOwnTreatsAtItsOwnPetCore) {
 
 TEST_F(QuestCare, ACrystalIsSummonedOnlyMoreThanTenSecondsAfterTheLaterCooldown) {
   for (const std::uint64_t id : {101, 102}) {
-    auto& hero = add_hero(id, Chain::QelChain, kFishing);
-    hero["level"] = 10;
-    hero["nextSummonTime"] = now() + 86400;  // the loading pass summons nothing
+    // The loading pass summons nothing.
+    add_hero(id, Chain::QelChain, kFishing, {{"level", 10}, {"nextSummonTime", now() + 86400}});
   }
   make_care_bot({{"ignore_heroes", {101, 102}},
                  {"summoning_sets", {{{"heroes", {101, 102}}, {"tear_boosts", {1, 0}}}}}});
@@ -312,7 +311,7 @@ TEST_F(QuestCare, ACrystalIsSummonedOnlyMoreThanTenSecondsAfterTheLaterCooldown)
 }
 
 TEST_F(QuestCare, AMinedTransactionThatFailedIsLoggedAsAFailureNeverAsDone) {
-  add_hero(101, Chain::QelChain, kFishing)["pet"] = {{"id", "201"}};
+  add_hero(101, Chain::QelChain, kFishing, {{"pet", {{"id", "201"}}}});
   add_hero(102, Chain::QelChain, kFishing);
   set_pets({{{"id", "201"}, {"hungryAt", 1}, {"currentRealm", "CRY"}}});
   call(*qel_chain, pet_core, "mint(address,uint256)",

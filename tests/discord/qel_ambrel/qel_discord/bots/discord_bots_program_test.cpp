@@ -225,7 +225,7 @@ TEST_F(DiscordBotsProgram, FatalClosesWithoutATlsEndStillEndTheProgram) {
         std::string::npos)
         << err;
   }
-  EXPECT_EQ(discord.gateway.connections(), 2U) << "a bot reconnected after a fatal close";
+  EXPECT_EQ(discord.gateway.connections(), 2U) << "a bot reconnected after a fatal close:\n" << err;
   expect_no_secrets(*program);
 }
 
