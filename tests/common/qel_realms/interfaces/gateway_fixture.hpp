@@ -71,8 +71,18 @@ inline std::string call_data(const std::string& function,
 /// Sends a set-up transaction from a development account and waits for it to be mined.
 inline void send_from_dev(AnvilNode& node, const std::string& to, const std::string& data,
                           std::size_t account = 0) {
-  node.rpc("eth_sendTransaction",
-           {{{"from", AnvilNode::dev_accounts().at(account).address}, {"to", to}, {"data", data}}});
+  const auto hash = node.rpc(
+      "eth_sendTransaction",
+      {{{"from", AnvilNode::dev_accounts().at(account).address}, {"to", to}, {"data", data}}});
+  // The node mines on a thread of its own: a read sees the transaction once its receipt exists.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (node.rpc("eth_getTransactionReceipt", {hash}).is_null()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "a set-up transaction to " << to << " was not mined";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 /// Deploys a contract from tests/contracts and returns its address.
