@@ -150,7 +150,7 @@ class DetailedInventory : public test::TokenChainTest {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (qel::Utils::shared_pool().manager_running() &&
            std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::yield();
     }
     EXPECT_FALSE(qel::Utils::shared_pool().manager_running()) << "the pool still watches a task";
   }

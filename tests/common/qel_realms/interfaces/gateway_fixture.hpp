@@ -75,13 +75,13 @@ inline void send_from_dev(AnvilNode& node, const std::string& to, const std::str
       "eth_sendTransaction",
       {{{"from", AnvilNode::dev_accounts().at(account).address}, {"to", to}, {"data", data}}});
   // The node mines on a thread of its own: a read sees the transaction once its receipt exists.
+  // Each ask waits for the node's answer, so the loop paces itself.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (node.rpc("eth_getTransactionReceipt", {hash}).is_null()) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "a set-up transaction to " << to << " was not mined";
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
