@@ -64,6 +64,22 @@ struct RecordedRequest {
   [[nodiscard]] std::optional<std::string> cookie(std::string_view name) const;
 };
 
+/// How long a stub keeps an idle connection open and how many requests it serves on one.
+/// The default is short, as a stub's stop waits for its idle connections to time out, and a
+/// client in the test's own process keeps its connections.
+struct StubConnections {
+  std::chrono::seconds keep_alive{1};
+  std::size_t requests = 5;
+  /// Threads that serve connections, each one connection at a time; 0 is cpp-httplib's count.
+  std::size_t workers = 0;
+  /// What an RPC or API provider allows, for a client in another process whose connection
+  /// reuse is measured: a minute's keep-alive, a thousand requests, and a worker for each of
+  /// the many connections the client may keep open.
+  [[nodiscard]] static StubConnections provider_like() noexcept {
+    return {std::chrono::seconds(60), 1000, 32};
+  }
+};
+
 /// An HTTP server on a free loopback port, running from construction to destruction.
 ///
 /// Routes are a method and an exact path (HEAD requests take the GET route). A route answers first
@@ -74,7 +90,7 @@ class HttpStub {
  public:
   using Handler = std::function<StubReply(const RecordedRequest&)>;
 
-  HttpStub();
+  explicit HttpStub(const StubConnections& connections = {});
   ~HttpStub();
   HttpStub(const HttpStub&) = delete;
   HttpStub& operator=(const HttpStub&) = delete;
