@@ -189,12 +189,15 @@ TEST(KeptHeroes, AMapNoReadAskedForMakesRoomForANewHero) {
   EXPECT_EQ(kept.find("pack", "gone", "raw"), nullptr);
   kept.keep("pack", "gone", "raw", map_of(1));
   kept.keep("pack", "stays", "raw", map_of(2));
-  // Reads of the one that stays; the boundary is 4 * capacity reads since the other's last.
-  for (int read = 0; read < 8; ++read) ASSERT_NE(kept.find("pack", "stays", "raw"), nullptr);
+  // Reads of the one that stays, up to the boundary since the other one's last read.
+  const std::size_t boundary = qel::gql::kIdleReadsPerEntry * 2;
+  for (std::size_t read = 0; read < boundary; ++read) {
+    ASSERT_NE(kept.find("pack", "stays", "raw"), nullptr);
+  }
   kept.keep("pack", "new", "raw", map_of(3));
-  EXPECT_EQ(kept.find("pack", "new", "raw"), nullptr) << "8 reads: not yet";
+  EXPECT_EQ(kept.find("pack", "new", "raw"), nullptr) << "at the boundary: not yet";
   kept.keep("pack", "new", "raw", map_of(3));
-  EXPECT_NE(kept.find("pack", "new", "raw"), nullptr) << "9 reads since: replaced";
+  EXPECT_NE(kept.find("pack", "new", "raw"), nullptr) << "one read past it: replaced";
   EXPECT_EQ(kept.find("pack", "gone", "raw"), nullptr);
   EXPECT_NE(kept.find("pack", "stays", "raw"), nullptr);
   EXPECT_EQ(kept.size(), 2U);

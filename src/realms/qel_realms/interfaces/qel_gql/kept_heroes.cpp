@@ -112,11 +112,12 @@ void KeptHeroes::keep(const std::string& pack, const std::string& id, std::strin
   }
   if (by_id_.size() >= capacity_) {
     const Entry& oldest = by_id_.at(order_.back());
-    if (reads_ - oldest.last_read <= 4 * capacity_) return;
+    if (reads_ - oldest.last_read <= kIdleReadsPerEntry * capacity_) return;
     by_id_.erase(order_.back());
     order_.pop_back();
   }
   order_.push_front(id);
+  raw.shrink_to_fit();  // made with room for larger maps
   by_id_.emplace(id, Entry{std::move(raw), std::move(cleaned), reads_, order_.begin()});
 }
 

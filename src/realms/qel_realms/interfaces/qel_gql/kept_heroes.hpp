@@ -17,8 +17,13 @@
 
 namespace qel::gql {
 
-/// How many cleaned heroes the process keeps, one per hero id; about 20 KB each.
-inline constexpr std::size_t kMaxKeptHeroes = 1024;
+/// How many cleaned heroes the process keeps, one per hero id; about 25 KB each, so that ten
+/// wallets of 300 heroes stay within 40 MB.
+inline constexpr std::size_t kMaxKeptHeroes = 384;
+/// A kept map that no read asked for in this many reads per entry of the capacity may make
+/// room for another hero: a pass over many more heroes than fit reads each kept one again
+/// within that many reads.
+inline constexpr std::size_t kIdleReadsPerEntry = 16;
 
 /// A text that tells raw maps apart exactly: two maps give the same text only when they have
 /// the same members in the same order, of the same kinds and values (1, 1.0 and "1" differ,
@@ -26,8 +31,9 @@ inline constexpr std::size_t kMaxKeptHeroes = 1024;
 [[nodiscard]] std::string raw_fingerprint(const nlohmann::ordered_json& value);
 
 /// Kept cleanings, one per hero id: a hero whose raw map changed replaces its own entry. Full,
-/// a new hero is kept only in place of one that no read asked for in the last `4 * capacity`
-/// reads, so that more heroes than fit keep the same ones instead of pushing each other out.
+/// a new hero is kept only in place of one that no read asked for in the last
+/// `kIdleReadsPerEntry * capacity` reads, so that more heroes than fit keep the same ones
+/// instead of pushing each other out.
 /// Safe to use from any thread; the maps it gives are shared and must not change.
 class KeptHeroes {
  public:
