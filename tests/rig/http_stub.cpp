@@ -71,6 +71,7 @@ using Route = std::pair<std::string, std::string>;
   for (const auto& [name, value] : request.headers) {
     if (!is_pseudo_header(name)) recorded.headers.emplace_back(name, value);
   }
+  recorded.client_port = request.remote_port;
   recorded.body = request.body;
   const auto type = request.get_header_value("Content-Type");
   if (type.starts_with("application/x-www-form-urlencoded"))

@@ -52,7 +52,8 @@ struct RecordedRequest {
   Pairs query;         ///< decoded query parameters in order
   Pairs headers;
   std::string body;
-  Pairs form;  ///< decoded fields when the body is url-encoded form data
+  Pairs form;           ///< decoded fields when the body is url-encoded form data
+  int client_port = 0;  ///< the client's end of the connection: one port per connection
 
   /// First header of that name, case-insensitive.
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
