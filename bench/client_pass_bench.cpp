@@ -11,10 +11,14 @@
 // resident memory (its own high-water mark, from /proc). The time reported is wall time per
 // pass, which holds the chain gateway's pacing between RPC requests. The RPC methods of one pass
 // are printed before the results, to see that each request is one the pass calls for.
+//
+// PELK_BENCH_CLIENT names a program to run in place of pelk_wendrake, with the same arguments:
+// a script that runs it under a profiler (exec valgrind --tool=callgrind .../pelk_wendrake "$@").
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
@@ -68,6 +72,11 @@ std::string methods_between(const Seen& before, const Seen& after) {
   return text;
 }
 
+std::string client_program() {
+  const char* chosen = std::getenv("PELK_BENCH_CLIENT");
+  return chosen != nullptr && *chosen != '\0' ? chosen : PELK_WENDRAKE_PROGRAM;
+}
+
 void BM_IdleClientPass(benchmark::State& state) {
   const auto wallets = static_cast<std::size_t>(state.range(0));
   const auto heroes = static_cast<std::size_t>(state.range(1));
@@ -82,7 +91,7 @@ void BM_IdleClientPass(benchmark::State& state) {
     world::World world(options);
     std::vector<Seen> at_pass_end;
     const auto run = world::run_client(
-        PELK_WENDRAKE_PROGRAM, world, world.folder() / "client.log", false,
+        client_program(), world, world.folder() / "client.log", false,
         [&](std::size_t passes) {
           at_pass_end.push_back(seen(world));
           return passes >= kWarmUpPasses + kMeasuredPasses;

@@ -24,10 +24,12 @@ bool listed(const std::vector<std::string>& items, const std::string& item) {
 
 }  // namespace
 
-GameApi::GameApi(std::vector<WorldHero> heroes, std::string owner_name, QuestLookup current_quest)
+GameApi::GameApi(std::vector<WorldHero> heroes, std::string owner_name, QuestLookup current_quest,
+                 const test::StubConnections& connections)
     : heroes_(std::move(heroes)),
       owner_name_(std::move(owner_name)),
-      current_quest_(std::move(current_quest)) {
+      current_quest_(std::move(current_quest)),
+      stub_(connections) {
   stub_.on("POST", "/graphql",
            [this](const test::RecordedRequest& request) { return answer(request); });
 }

@@ -19,7 +19,8 @@ class GameApi {
   /// The current quest of a hero as its realm's quest core says: an address text.
   using QuestLookup = std::function<std::string(const WorldHero&)>;
 
-  GameApi(std::vector<WorldHero> heroes, std::string owner_name, QuestLookup current_quest);
+  GameApi(std::vector<WorldHero> heroes, std::string owner_name, QuestLookup current_quest,
+          const test::StubConnections& connections);
 
   /// The endpoint setting: the client appends "/graphql".
   [[nodiscard]] std::string endpoint() const { return stub_.url(""); }

@@ -88,7 +88,10 @@ Arguments parse(int argc, char** argv) {
       throw std::invalid_argument("unknown argument " + arg);
     }
   }
-  if (args.self_check) args.options.quest_seconds = 0;  // completes right after the start
+  if (args.self_check) {
+    args.options.quest_seconds = 0;  // completes right after the start
+    args.options.connections = {};   // its client code keeps its connections in this process
+  }
   if (!args.fault.empty() && args.client.empty()) {
     throw std::invalid_argument("--fault needs --client");
   }

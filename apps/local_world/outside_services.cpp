@@ -6,7 +6,7 @@
 
 namespace world {
 
-Webhook::Webhook() {
+Webhook::Webhook(const test::StubConnections& connections) : stub_(connections) {
   stub_.fallback([](const test::RecordedRequest& request) {
     if (request.method != "POST" || request.path.rfind("/api/webhooks/", 0) != 0) {
       return test::StubReply::text("no such webhook", 404);
@@ -26,7 +26,7 @@ std::vector<std::string> Webhook::messages() const {
   return texts;
 }
 
-DexApi::DexApi() {
+DexApi::DexApi(const test::StubConnections& connections) : stub_(connections) {
   stub_.fallback([](const test::RecordedRequest& request) {
     const std::string prefix = "/latest/dex/pairs/avalancheqel/";
     nlohmann::ordered_json pairs = nlohmann::ordered_json::array();

@@ -11,7 +11,7 @@ namespace world {
 /// A Discord webhook: keeps the "content" of every message posted to it.
 class Webhook {
  public:
-  Webhook();
+  explicit Webhook(const test::StubConnections& connections);
   /// The Discord API base of the settings.
   [[nodiscard]] std::string api_base() const { return stub_.url("/api"); }
   /// The webhook address of the configuration.
@@ -25,7 +25,7 @@ class Webhook {
 /// The DEX price API: answers pair queries of Crystalvale with the world's prices.
 class DexApi {
  public:
-  DexApi();
+  explicit DexApi(const test::StubConnections& connections);
   [[nodiscard]] std::string base_url() const { return stub_.url(""); }
   [[nodiscard]] std::size_t queries() const { return stub_.requests().size(); }
 

@@ -35,12 +35,13 @@ std::string kind_of(const test::RecordedRequest& request) {
 }  // namespace
 
 WebService::WebService(std::string user, support::Secret password, support::Secret wallet_key,
-                       Json configuration)
+                       Json configuration, const test::StubConnections& connections)
     : user_(std::move(user)),
       password_(std::move(password)),
       wallet_key_(std::move(wallet_key)),
       csrf_token_(random_token()),
-      configuration_(std::move(configuration)) {
+      configuration_(std::move(configuration)),
+      stub_(connections) {
   stub_.fallback([this](const test::RecordedRequest& request) { return route(request); });
 }
 

@@ -29,7 +29,7 @@ class WebService {
   /// wallet keys and `configuration` (made into the reply with "error" and "pause") as the
   /// configuration of every version.
   WebService(std::string user, support::Secret password, support::Secret wallet_key,
-             nlohmann::ordered_json configuration);
+             nlohmann::ordered_json configuration, const test::StubConnections& connections);
 
   /// The base address, ending in "/".
   [[nodiscard]] std::string base_url() const { return stub_.url("/"); }

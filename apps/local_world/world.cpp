@@ -66,8 +66,10 @@ World::World(WorldOptions options)
   fs::permissions(temp_dir(), fs::perms::owner_all, fs::perm_options::replace);
   write_data_pack(data_dir());
 
-  cv_ = std::make_unique<WorldChain>("QelChain", plan(Site::CV).chain.chain_id());
-  sd_ = std::make_unique<WorldChain>("Klaytn", plan(Site::SD).chain.chain_id());
+  cv_ = std::make_unique<WorldChain>("QelChain", plan(Site::CV).chain.chain_id(),
+                                     options_.connections);
+  sd_ =
+      std::make_unique<WorldChain>("Klaytn", plan(Site::SD).chain.chain_id(), options_.connections);
   heroes_ = options_.heroes_per_wallet == 0
                 ? demo_heroes(wallet(), unix_now())
                 : tired_heroes(wallets_, options_.heroes_per_wallet, unix_now());
@@ -83,12 +85,16 @@ World::World(WorldOptions options)
     heroes_.insert(heroes_.end(), hunters.begin(), hunters.end());
   }
 
-  webhook_ = std::make_unique<Webhook>();
-  dex_ = std::make_unique<DexApi>();
-  game_api_ = std::make_unique<GameApi>(heroes_, "Wendrake Demo", [this](const WorldHero& hero) {
-    return current_quest_address(chain(hero.site), hero.site, hero.id);
-  });
-  service_ = std::make_unique<WebService>(user_, password_, wallet_key_, configuration());
+  webhook_ = std::make_unique<Webhook>(options_.connections);
+  dex_ = std::make_unique<DexApi>(options_.connections);
+  game_api_ = std::make_unique<GameApi>(
+      heroes_, "Wendrake Demo",
+      [this](const WorldHero& hero) {
+        return current_quest_address(chain(hero.site), hero.site, hero.id);
+      },
+      options_.connections);
+  service_ = std::make_unique<WebService>(user_, password_, wallet_key_, configuration(),
+                                          options_.connections);
 
   write_file(settings_file(), settings_tree().dump(2) + "\n");
   fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::owner_write,

@@ -41,6 +41,11 @@ struct WorldOptions {
   /// 0: the demo's two rested fishers of the first wallet. Otherwise this many fishers in
   /// every wallet, short of stamina, so that a pass starts nothing (an idle pass).
   std::size_t heroes_per_wallet = 0;
+  /// How the world's servers keep connections: as a provider does by default, so that the
+  /// client's connection reuse shows as it would against one. A server's stop waits for its
+  /// idle connections to time out, so a run whose client code runs in this process (the
+  /// self-check) takes the test stubs' short default.
+  test::StubConnections connections = test::StubConnections::provider_like();
 };
 
 class World {

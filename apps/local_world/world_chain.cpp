@@ -34,8 +34,9 @@ const test::DevAccount& client_account(std::size_t index) {
   return accounts[index];
 }
 
-WorldChain::WorldChain(std::string name, std::uint64_t chain_id)
-    : name_(std::move(name)), node_(chain_id), proxy_(node_.port()) {}
+WorldChain::WorldChain(std::string name, std::uint64_t chain_id,
+                       const test::StubConnections& connections)
+    : name_(std::move(name)), node_(chain_id), proxy_(node_.port(), connections) {}
 
 void WorldChain::wait_mined(const std::string& hash, std::string_view what) {
   for (int attempt = 0; attempt < 1000; ++attempt) {

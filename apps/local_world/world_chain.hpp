@@ -17,7 +17,7 @@ namespace world {
 
 class WorldChain {
  public:
-  WorldChain(std::string name, std::uint64_t chain_id);
+  WorldChain(std::string name, std::uint64_t chain_id, const test::StubConnections& connections);
 
   [[nodiscard]] const std::string& name() const noexcept { return name_; }
   /// The address the client is given: the proxy, which counts its requests.

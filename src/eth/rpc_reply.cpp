@@ -146,14 +146,15 @@ json reply_result(std::string_view text, std::uint64_t id, Reverts reverts,
     throw ValueError(with_context(
         context, fmt::format("reply of {} bytes is larger than {}", text.size(), kMaxReplyBytes)));
   }
+  json reply;
   try {
     // A tree nested past the cap would overflow the stack of the walks that follow.
-    support::check_json_limits(text, {kMaxReplyBytes, support::max_json_depth});
-  } catch (const ValueError& error) {
-    throw ValueError(with_context(context, fmt::format("reply refused: {}", error.what())));
-  }
-  json reply = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded()) {
+    reply = support::parse_plain_json(text, {kMaxReplyBytes, support::max_json_depth});
+  } catch (const support::JsonTextError& error) {
+    if (error.problem() == support::JsonTextError::Problem::too_deep ||
+        error.problem() == support::JsonTextError::Problem::too_large) {
+      throw ValueError(with_context(context, fmt::format("reply refused: {}", error.what())));
+    }
     throw ValueError(
         with_context(context, fmt::format("reply is not JSON: {}", detail::quoted(text))));
   }

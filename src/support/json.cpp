@@ -1,6 +1,7 @@
 #include "support/json.hpp"
 
 #include "support/errors.hpp"
+#include "support/json_plain_reader.hpp"
 #include "support/pytext.hpp"
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -293,6 +295,15 @@ class Builder {
 template <class Json, bool exact>
 Json parse_within(std::string_view text, const JsonLimits& limits) {
   check_json_limits(text, limits);
+  {
+    Json root;
+    Builder<Json, exact> builder(root);
+    if (detail::PlainJsonReader<Builder<Json, exact>, typename Json::string_t>(text, builder)
+            .read()) {
+      return root;
+    }
+  }
+  // What the quick reader leaves is read again by the library, which refuses a faulty text.
   Json root;
   Builder<Json, exact> builder(root);
   try {
@@ -306,6 +317,22 @@ Json parse_within(std::string_view text, const JsonLimits& limits) {
            reason, builder.position(), overflow ? builder.member() : std::string());
   }
   return root;
+}
+
+// Where the string that opens at `quote` ends: at the first quote after it that an even run
+// of backslashes leads (each escapes the next byte); at the text's end when none does. Found by
+// memchr, as strings are most of a reply.
+std::size_t string_end(std::string_view text, std::size_t quote) noexcept {
+  for (std::size_t from = quote + 1; from < text.size();) {
+    const void* found = std::memchr(text.data() + from, '"', text.size() - from);
+    if (found == nullptr) break;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    std::size_t backslashes = 0;
+    while (end - backslashes > quote + 1 && text[end - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return end;
+    from = end + 1;
+  }
+  return text.size();
 }
 
 }  // namespace
@@ -326,17 +353,10 @@ void check_json_limits(std::string_view text, const JsonLimits& limits) {
   }
   // Brackets nest only outside strings; inside one, a backslash hides the next byte.
   std::size_t depth = 0;
-  bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
+    if (c == '"') {
+      i = string_end(text, i);
     } else if (c == '[' || c == '{') {
       if (++depth > limits.max_depth) {
         refuse(text, JsonTextError::Problem::too_deep,

@@ -71,6 +71,7 @@ using Route = std::pair<std::string, std::string>;
   for (const auto& [name, value] : request.headers) {
     if (!is_pseudo_header(name)) recorded.headers.emplace_back(name, value);
   }
+  recorded.client_port = request.remote_port;
   recorded.body = request.body;
   const auto type = request.get_header_value("Content-Type");
   if (type.starts_with("application/x-www-form-urlencoded"))
@@ -250,7 +251,7 @@ struct HttpStub::Impl {
   }
 };
 
-HttpStub::HttpStub() : impl_(std::make_unique<Impl>()) {
+HttpStub::HttpStub(const StubConnections& connections) : impl_(std::make_unique<Impl>()) {
   auto& server = impl_->server;
   const auto serve = [impl = impl_.get()](const httplib::Request& request,
                                           httplib::Response& response) {
@@ -264,8 +265,15 @@ HttpStub::HttpStub() : impl_(std::make_unique<Impl>()) {
   server.Delete(".*", serve);
   server.Options(".*", serve);
   server.set_tcp_nodelay(true);  // small replies go out at once, not after a delayed ACK
-  // Idle kept-alive connections must not hold up the stop for long.
-  server.set_keep_alive_timeout(1);
+  // Idle kept-alive connections hold up the stop until they time out.
+  server.set_keep_alive_timeout(connections.keep_alive.count());
+  server.set_keep_alive_max_count(connections.requests);
+  // Each open connection holds a worker until it closes.
+  if (connections.workers > 0) {
+    server.new_task_queue = [workers = connections.workers] {
+      return new httplib::ThreadPool(workers);
+    };
+  }
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("HTTP stub could not bind a loopback port");
   impl_->thread = std::thread([&server] { server.listen_after_bind(); });

@@ -52,7 +52,8 @@ struct RecordedRequest {
   Pairs query;         ///< decoded query parameters in order
   Pairs headers;
   std::string body;
-  Pairs form;  ///< decoded fields when the body is url-encoded form data
+  Pairs form;           ///< decoded fields when the body is url-encoded form data
+  int client_port = 0;  ///< the client's end of the connection: one port per connection
 
   /// First header of that name, case-insensitive.
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
@@ -62,6 +63,22 @@ struct RecordedRequest {
   [[nodiscard]] std::optional<std::string> field(std::string_view name) const;
   /// A cookie the client sent, from its "Cookie" header.
   [[nodiscard]] std::optional<std::string> cookie(std::string_view name) const;
+};
+
+/// How long a stub keeps an idle connection open and how many requests it serves on one.
+/// The default is short, as a stub's stop waits for its idle connections to time out, and a
+/// client in the test's own process keeps its connections.
+struct StubConnections {
+  std::chrono::seconds keep_alive{1};
+  std::size_t requests = 5;
+  /// Threads that serve connections, each one connection at a time; 0 is cpp-httplib's count.
+  std::size_t workers = 0;
+  /// What an RPC or API provider allows, for a client in another process whose connection
+  /// reuse is measured: a minute's keep-alive, a thousand requests, and a worker for each of
+  /// the many connections the client may keep open.
+  [[nodiscard]] static StubConnections provider_like() noexcept {
+    return {std::chrono::seconds(60), 1000, 32};
+  }
 };
 
 /// An HTTP server on a free loopback port, running from construction to destruction.
@@ -74,7 +91,7 @@ class HttpStub {
  public:
   using Handler = std::function<StubReply(const RecordedRequest&)>;
 
-  HttpStub();
+  explicit HttpStub(const StubConnections& connections = {});
   ~HttpStub();
   HttpStub(const HttpStub&) = delete;
   HttpStub& operator=(const HttpStub&) = delete;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -94,6 +95,27 @@ TEST(HttpStub, StopsPromptlyWithAnIdleKeptAliveConnection) {
   const auto start = std::chrono::steady_clock::now();
   stub.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+// A stub closes a connection after its count of requests; a provider's count is far above
+// what a test sends.
+TEST(HttpStub, ServesAsManyRequestsOnAConnectionAsItsConnectionsAllow) {
+  const struct {
+    test::StubConnections connections;
+    std::size_t connections_used;
+  } rows[] = {{{}, 3},  // 5 + 5 + 2
+              {test::StubConnections::provider_like(), 1}};
+  for (const auto& [connections, connections_used] : rows) {
+    HttpStub stub(connections);
+    stub.on("GET", "/", StubReply::text("hi"));
+    Session session(5s);
+    for (int request = 0; request < 12; ++request) {
+      ASSERT_EQ(session.get(stub.url("/")).body, "hi");
+    }
+    std::set<int> ports;
+    for (const auto& request : stub.requests()) ports.insert(request.client_port);
+    EXPECT_EQ(ports.size(), connections_used) << connections.requests << " requests a connection";
+  }
 }
 
 TEST(HttpStub, StopReturnsOnceTheRunningHandlerEndedAndKeepsTheRecord) {

@@ -5,7 +5,8 @@
 
 namespace test {
 
-RpcProxy::RpcProxy(std::uint16_t node_port) {
+RpcProxy::RpcProxy(std::uint16_t node_port, const StubConnections& connections)
+    : stub_(connections) {
   stub_.on("POST", "/", [node_port, failures = failures_](const RecordedRequest& request) {
     {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);

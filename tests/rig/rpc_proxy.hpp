@@ -16,7 +16,7 @@ namespace test {
 /// Forwards every POST to the node on 127.0.0.1 at `node_port` and keeps each request.
 class RpcProxy {
  public:
-  explicit RpcProxy(std::uint16_t node_port);
+  explicit RpcProxy(std::uint16_t node_port, const StubConnections& connections = {});
 
   /// The address to give a client in place of the node's.
   [[nodiscard]] std::string url() const { return stub_.url("/"); }

@@ -41,6 +41,48 @@ TEST(Json, IntegersAbove64BitsKeepTheirExactValue) {
                 R"(, "negative": -1180591620717411303424, "max": 18446744073709551615})");
 }
 
+// The same values and the same kinds at every place (1 and 1.0 compare equal as JSON).
+void expect_same_tree(const ordered_json& got, const ordered_json& wanted,
+                      const std::string& text) {
+  ASSERT_EQ(got.type(), wanted.type()) << text;
+  if (got.is_number_float()) {
+    EXPECT_EQ(fmt::format("{}", got.get<double>()), fmt::format("{}", wanted.get<double>()))
+        << text;
+  } else if (got.is_object()) {
+    ASSERT_EQ(got.size(), wanted.size()) << text;
+    auto other = wanted.items().begin();
+    for (const auto& [key, value] : got.items()) {
+      EXPECT_EQ(key, other.key()) << text;
+      expect_same_tree(value, other.value(), text);
+      ++other;
+    }
+  } else if (got.is_array()) {
+    ASSERT_EQ(got.size(), wanted.size()) << text;
+    for (std::size_t i = 0; i < got.size(); ++i) expect_same_tree(got[i], wanted[i], text);
+  } else {
+    EXPECT_EQ(got, wanted) << text;
+  }
+}
+
+// Plain texts take a quicker reader than the rest; both read every text as the library does.
+TEST(Json, EveryKindOfValueReadsAsTheLibraryReadsIt) {
+  const std::vector<std::string> texts = {
+      R"({"a": [1, -2, 0, -0, 3.5, -0.0, 1e5, 1E-5, 2.5e+3, 18446744073709551615,
+                -9223372036854775808, 1.7976931348623157e308, 5e-324]})",
+      R"([true, false, null, "", "x", {}, [], [{}], [[]], {"": {"": []}}])",
+      R"("escapes: \" \\ \/ \b \f \n \r \t")", " \t\r\n{ \"a\" : 1 , \"b\" :[ 2 ,3 ] } \n", "42",
+      "-7", "\"top\"",
+      // Texts the quick reader leaves to the library.
+      R"({"name": "Br\u00f6m", "smile": "\ud83d\ude00", "nul": "a\u0000b"})",
+      "{\"name\": \"Br\xc3\xb6m\", \"n\": 1}",  // UTF-8 in a string
+      "\xef\xbb\xbf{\"after a byte order mark\": true}",
+      "[1e-400, -1e-400, 0.1e-320]",  // beyond a double's precision: 0 or a subnormal
+  };
+  for (const std::string& text : texts) {
+    expect_same_tree(parse_json(text), ordered_json::parse(text), text);
+  }
+}
+
 TEST(Json, MembersKeepTheirOrderAndARepeatedKeyTakesTheLastValue) {
   const auto parsed = parse_json(R"({"b": 1, "a": 2, "b": 3, "c": {"z": 0, "y": 0}})");
   EXPECT_EQ(support::py::dumps(parsed), R"({"b": 3, "a": 2, "c": {"z": 0, "y": 0}})");
@@ -150,6 +192,13 @@ TEST(Json, SizeAndNestingHaveLimits) {
        Problem::too_deep,
        "nested deeper than 3 levels at line 2, column 8"},
       {in_text, {}, std::nullopt, ""},
+      // A text that ends in an escaped backslash: the brackets after it count.
+      {R"(["a\\", )" + nested(300) + "]",
+       {},
+       Problem::too_deep,
+       "nested deeper than 256 levels at line 1, column 264"},
+      // Three backslashes escape the quote: the brackets are still inside the text.
+      {R"(["a\\\")" + std::string(300, '[') + R"("])", {}, std::nullopt, ""},
       {std::string(10, ' ') + "[]", {.max_bytes = 12}, std::nullopt, ""},
       {std::string(11, ' ') + "[]",
        {.max_bytes = 12},

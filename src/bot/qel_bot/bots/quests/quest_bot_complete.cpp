@@ -97,7 +97,7 @@ void QuestBot::complete_quest(WalletPass& pass, const DueQuest& due,
   RewardContext rewards{&kind,   &quest,          kind.chain(), label, pass.webhook,
                         nullptr, &pass.hero_list, &power_ups,   {}};
   for (auto& hero : heroes) {
-    add_xp_required_for_next_level(hero.edit());
+    add_xp_required_for_next_level(hero);
     if (at_max_xp(hero)) rewards.xp_capped.push_back(selection_detail::hero_id(hero.json()));
   }
   if (!verified) logger.warning("WARNING: Failed to verify Quest {} completed via API", quest_id);

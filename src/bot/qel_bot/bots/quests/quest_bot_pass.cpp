@@ -50,7 +50,7 @@ std::optional<WalletPass> QuestBot::begin_wallet_pass(const std::string& wallet_
       Realms::get_summarized_heroes_by_user(wallet_address, {"currentQuest", "staminaFullAt"});
   if (!heroes || heroes->empty()) return std::nullopt;
   logger.info("Found {} heroes", heroes->size());
-  for (auto& hero : *heroes) add_xp_required_for_next_level(hero.edit());
+  for (auto& hero : *heroes) add_xp_required_for_next_level(hero);
   pass.hero_list = *heroes;
   pass.heroes = HeroMap(std::move(*heroes));
 

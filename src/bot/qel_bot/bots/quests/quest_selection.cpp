@@ -1,5 +1,6 @@
 #include "qel_bot/bots/quests/quest_selection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -339,11 +340,26 @@ std::vector<std::string> QuestSelection::busy_addresses() {
 }
 
 bool QuestSelection::is_busy_address(std::string_view address) {
-  const auto wanted = lower(address);
-  for (const auto& busy : busy_addresses()) {
-    if (lower(busy) == wanted) return true;
+  // Asked for every hero of every set in a pass: the addresses are lowered once per pack. Map
+  // entries stay where they are, so the list found stays good outside the lock.
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::vector<std::string>> lowered_by_pack;
+  const auto pack = data_dir();
+  const std::vector<std::string>* lowered = nullptr;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = lowered_by_pack.find(pack); found != lowered_by_pack.end()) {
+      lowered = &found->second;
+    }
   }
-  return false;
+  if (lowered == nullptr) {
+    std::vector<std::string> addresses;
+    for (const auto& busy : busy_addresses()) addresses.push_back(lower(busy));
+    const std::lock_guard lock(mutex);
+    lowered = &lowered_by_pack.try_emplace(pack, std::move(addresses)).first->second;
+  }
+  const auto wanted = lower(address);
+  return std::find(lowered->begin(), lowered->end(), wanted) != lowered->end();
 }
 
 const QuestKind* QuestSelection::get_best_training_quest(const Json& hero, Chain chain) const {

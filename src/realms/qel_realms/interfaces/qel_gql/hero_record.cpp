@@ -1,8 +1,11 @@
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 
 #include "qel_ambrel/game_data.hpp"
+#include "qel_ambrel/game_info/data_files.hpp"
+#include "qel_ambrel/table_enum.hpp"
 #include "qel_heroes/heroes.hpp"
 #include "qel_realms/interfaces/qel_gql/gene_cache.hpp"
+#include "qel_realms/interfaces/qel_gql/kept_heroes.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
@@ -136,10 +139,14 @@ void clean_steps(ordered_json& hero) {
   hero["pet_id"] = std::move(pet_number);
 }
 
+// A look-up that raises on a miss (a test's switch) cleans differently from a kept map.
+bool misses_raise() {
+  return QelGame::FAIL_ON_NOT_FOUND.load() || QelTypes::FAIL_ON_NOT_FOUND.load();
+}
+
 }  // namespace
 
-HeroRecord::HeroRecord(ordered_json&& cleaned)
-    : map_(std::make_shared<ordered_json>(std::move(cleaned))) {}
+HeroRecord::HeroRecord(std::shared_ptr<ordered_json> cleaned) : map_(std::move(cleaned)) {}
 HeroRecord::HeroRecord(const HeroRecord& other) noexcept = default;
 HeroRecord::HeroRecord(HeroRecord&& other) noexcept = default;
 HeroRecord& HeroRecord::operator=(const HeroRecord& other) noexcept = default;
@@ -179,12 +186,34 @@ HeroRecord clean_hero(ordered_json&& hero) {
   }
   // Before any step copies or prints a value: both recurse once per level.
   gql::check_nesting(hero, "A hero");
+  // Taken before the steps change the map; a map without an id fails its first step.
+  std::string pack;
+  std::string id;
+  std::string raw;
+  if (const auto found = hero.find("id"); found != hero.end() && !misses_raise()) {
+    pack = game_info::game_data_dir().string();
+    id = gql::raw_fingerprint(*found);
+    raw = gql::raw_fingerprint(hero);
+    if (auto kept = gql::kept_heroes().find(pack, id, raw)) return HeroRecord(std::move(kept));
+  }
   try {
     clean_steps(hero);
   } catch (const ordered_json::exception& error) {
     throw gql::wrong_kind("A hero", error);
   }
-  return HeroRecord(std::move(hero));
+  auto cleaned = std::make_shared<ordered_json>(std::move(hero));
+  if (!raw.empty()) gql::kept_heroes().keep(pack, id, std::move(raw), cleaned);
+  return HeroRecord(std::move(cleaned));
+}
+
+void add_xp_required_for_next_level(HeroRecord& hero) {
+  const ordered_json& level = gql::member_or_null(*hero, "level");
+  const ordered_json& held = gql::member_or_null(*hero, "xp_needed");
+  if (level.is_number_integer() && held.is_number_integer() &&
+      held.get<std::int64_t>() == xp_needed(level.get<std::int64_t>())) {
+    return;
+  }
+  add_xp_required_for_next_level(hero.edit());
 }
 
 }  // namespace qel

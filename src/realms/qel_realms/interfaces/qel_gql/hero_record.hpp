@@ -16,6 +16,10 @@ class HeroRecord;
 /// key the gene step needs) raises.
 [[nodiscard]] HeroRecord clean_hero(nlohmann::ordered_json&& hero);
 
+/// Sets `xp_needed` from the record's `level`, as add_xp_required_for_next_level on its map;
+/// a record that holds that value already is left as it is, sharing its map.
+void add_xp_required_for_next_level(HeroRecord& hero);
+
 /// The gene, experience and name steps of cleaning, in place. Running them again on the same
 /// map sets the same values.
 void clean_hero_genes(nlohmann::ordered_json& hero);
@@ -25,10 +29,11 @@ void clean_hero_genes(nlohmann::ordered_json& hero);
 ///
 /// Copies share one map until one of them is changed: a pass lists each hero in several
 /// places (its hero list, its map of heroes, a quest set), and deep copies of a hundred-member
-/// map per place were much of a pass's work. Reading never copies, so only `edit()` gives
-/// write access: it gives the record a map of its own first, so a copy never sees another's
-/// change; the reference it gives is good until the record is next copied. A record and its
-/// copies are used by one thread at a time.
+/// map per place were much of a pass's work. Records of the same raw map share the map that
+/// was kept from cleaning it (see kept_heroes.hpp), on any thread. Reading never copies, so
+/// only `edit()` gives write access: it gives the record a map of its own first, so neither a
+/// copy nor the kept map ever sees another's change; the reference it gives is good until the
+/// record is next copied. One record is used by one thread at a time.
 class HeroRecord {
  public:
   HeroRecord(const HeroRecord& other) noexcept;
@@ -46,7 +51,7 @@ class HeroRecord {
 
  private:
   friend HeroRecord clean_hero(nlohmann::ordered_json&& hero);
-  explicit HeroRecord(nlohmann::ordered_json&& cleaned);
+  explicit HeroRecord(std::shared_ptr<nlohmann::ordered_json> cleaned);
 
   std::shared_ptr<nlohmann::ordered_json> map_;
 };
