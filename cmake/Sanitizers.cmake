@@ -4,16 +4,9 @@
 # build-asan and build-tsan.
 set(PELK_SANITIZE "" CACHE STRING "Sanitizers for every target, e.g. address,undefined or thread")
 if(PELK_SANITIZE)
-  # Optimising instrumented code is what makes a sanitizer build costly: UndefinedBehaviorSanitizer's
-  # checks at -O1 cost about twice a Release compile, at -O0 about as much as one. The tests mostly
-  # wait on local nodes and stubs, so AddressSanitizer's build runs unoptimised. ThreadSanitizer
-  # costs about the same either way and runs far slower unoptimised, so it keeps -O1. The line
-  # tables stay for the reports' frames.
-  if(PELK_SANITIZE MATCHES "thread")
-    set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1")
-  else()
-    set(CMAKE_CXX_FLAGS_RELEASE "-O0 -g1")
-  endif()
+  # -O1 is the optimisation the sanitizers are tuned for, and it halves the cost of compiling
+  # instrumented code against -O2; the line tables stay for the reports' frames.
+  set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1")
   add_compile_options(-fsanitize=${PELK_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${PELK_SANITIZE})
   # g++ 12 raises false -Wmaybe-uninitialized warnings on instrumented code (std::optional and
