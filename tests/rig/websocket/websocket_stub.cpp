@@ -184,13 +184,14 @@ struct WebSocketStub::Impl {
       auto frame = std::make_shared<std::string>(drop->code ? close_frame(*drop->code) : "");
       asio::async_write(connection->ws.next_layer(), asio::buffer(*frame),
                         [this, connection, frame](beast::error_code, std::size_t) {
-                          // The FIN goes out behind the frame. A bare close while the client's
-                          // data lies unread resets the connection instead, and a reset drops
-                          // what is still queued to send: the frame, when Nagle held it back.
+                          // The FIN goes out behind the frame, and the socket stays open and
+                          // read until the client ends it: closed here, it would answer the
+                          // client's next frame (a heartbeat in flight) with a reset, which
+                          // drops the frame when Nagle held it back, or fails the client's
+                          // send before it has read the frame.
                           auto& socket = beast::get_lowest_layer(connection->ws).socket();
                           beast::error_code ignored;
                           socket.shutdown(tcp::socket::shutdown_send, ignored);
-                          socket.close(ignored);
                           finish(connection);
                         });
       return;
