@@ -5,18 +5,13 @@
 #include <exception>
 
 #include "graphql_text.hpp"
+#include "support/ascii.hpp"
 #include "support/pytext.hpp"
 
 namespace world {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool listed(const std::vector<std::string>& items, const std::string& item) {
   return std::find(items.begin(), items.end(), item) != items.end();
@@ -61,7 +56,7 @@ test::StubReply GameApi::answer(const test::RecordedRequest& request) {
         std::vector<std::string> ids;
         std::optional<std::string> network;
         if (auto found = gql::list_argument(args, "owner_in")) {
-          for (const auto& owner : *found) owners.push_back(lower(owner));
+          for (const auto& owner : *found) owners.push_back(support::ascii_lower(owner));
           network = gql::text_argument(args, "network");
           count("heroes by owner");
         } else if (auto many = gql::list_argument(args, "id_in")) {
@@ -76,7 +71,7 @@ test::StubReply GameApi::answer(const test::RecordedRequest& request) {
         Json list = Json::array();
         for (const WorldHero& hero : heroes_) {
           const bool wanted = owners.empty() ? listed(ids, std::to_string(hero.id))
-                                             : listed(owners, lower(hero.owner));
+                                             : listed(owners, support::ascii_lower(hero.owner));
           if (!wanted || (network && *network != network_of(hero.site))) continue;
           list.push_back(api_record(hero, current_quest_(hero), owner_name_));
         }
@@ -97,9 +92,10 @@ test::StubReply GameApi::answer(const test::RecordedRequest& request) {
         const auto owner = gql::text_argument(args, "owner");
         Json list = Json::array();
         for (const WorldHero& hero : heroes_) {
-          if (owner && lower(*owner) == lower(hero.owner)) {
-            list.push_back(gql::project(Json{{"id", lower(hero.owner)}, {"name", owner_name_}},
-                                        field.selection));
+          if (owner && support::ascii_lower(*owner) == support::ascii_lower(hero.owner)) {
+            list.push_back(
+                gql::project(Json{{"id", support::ascii_lower(hero.owner)}, {"name", owner_name_}},
+                             field.selection));
             break;
           }
         }

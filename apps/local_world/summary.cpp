@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "client_run.hpp"
+#include "support/ascii.hpp"
 #include "world.hpp"
 
 namespace world {
@@ -52,12 +53,6 @@ std::string client_end(const ClientRun& run) {
   return text;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -70,13 +65,16 @@ std::vector<std::pair<std::string, std::string>> secrets_of(const World& world) 
   for (std::size_t i = 0; i < world.wallets().size(); ++i) {
     std::string key = client_account(i).private_key;
     if (key.rfind("0x", 0) == 0) key.erase(0, 2);
-    secrets.emplace_back(fmt::format("the private key of wallet {}", i + 1), lower(key));
+    secrets.emplace_back(fmt::format("the private key of wallet {}", i + 1),
+                         support::ascii_lower(key));
   }
   const std::pair<std::string, std::string> others[] = {
-      {"the service password", lower(std::string(world.password().reveal()))},
-      {"the wallet-key sealing key", lower(std::string(world.wallet_key().reveal()))},
-      {"the saved-login sealing key", lower(std::string(world.saved_login_key().reveal()))},
-      {"the RPC node's API key", lower(std::string(world.node_api_key().reveal()))}};
+      {"the service password", support::ascii_lower(std::string(world.password().reveal()))},
+      {"the wallet-key sealing key",
+       support::ascii_lower(std::string(world.wallet_key().reveal()))},
+      {"the saved-login sealing key",
+       support::ascii_lower(std::string(world.saved_login_key().reveal()))},
+      {"the RPC node's API key", support::ascii_lower(std::string(world.node_api_key().reveal()))}};
   secrets.insert(secrets.end(), std::begin(others), std::end(others));
   return secrets;
 }
@@ -120,7 +118,7 @@ std::vector<std::string> secret_shortfalls(const World& world, const ClientRun& 
   const auto secrets = secrets_of(world);
   for (const auto& [name, value] : secrets) {
     for (const auto& line : run.lines) {
-      if (lower(line).find(value) != std::string::npos) {
+      if (support::ascii_lower(line).find(value) != std::string::npos) {
         shortfalls.push_back("the client's output shows " + name);
         break;
       }
@@ -129,7 +127,7 @@ std::vector<std::string> secret_shortfalls(const World& world, const ClientRun& 
   for (const auto& folder : {world.run_dir(), world.temp_dir(), world.config_dir()}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
-      const std::string text = lower(file_text(entry.path()));
+      const std::string text = support::ascii_lower(file_text(entry.path()));
       for (const auto& [name, value] : secrets) {
         if (text.find(value) != std::string::npos) {
           shortfalls.push_back(entry.path().filename().string() + " holds " + name +

@@ -22,7 +22,7 @@ std::string with_context(std::string_view context, std::string_view text) {
 }
 
 /// A JSON value as it goes into an error text: its kind, and a string shortened and quoted.
-std::string shown(const json& value) {
+std::string reply_excerpt(const json& value) {
   if (value.is_string()) return detail::quoted(value.get_ref<const std::string&>());
   return fmt::format("a JSON {}", value.type_name());
 }
@@ -31,12 +31,12 @@ std::string shown(const json& value) {
 /// an array or object deep enough that writing it would exhaust the stack.
 std::string shown_id(const json& reply, json::const_iterator id) {
   if (id == reply.end()) return "missing";
-  if (id->is_structured()) return shown(*id);
+  if (id->is_structured()) return reply_excerpt(*id);
   return clean_node_text(id->dump());
 }
 
 [[noreturn]] void bad_field(std::string_view field, std::string_view what, const json& value) {
-  throw ValueError(fmt::format("field \"{}\" is not {}: {}", field, what, shown(value)));
+  throw ValueError(fmt::format("field \"{}\" is not {}: {}", field, what, reply_excerpt(value)));
 }
 
 /// The hex digits of a "0x" text, or none when the value is no such string.
@@ -76,7 +76,7 @@ const json* optional_member(const json& object, std::string_view key) {
 
 void expect_object(const json& value, std::string_view what) {
   if (!value.is_object()) {
-    throw ValueError(fmt::format("{} is not a JSON object but {}", what, shown(value)));
+    throw ValueError(fmt::format("{} is not a JSON object but {}", what, reply_excerpt(value)));
   }
 }
 
@@ -159,8 +159,8 @@ json reply_result(std::string_view text, std::uint64_t id, Reverts reverts,
         with_context(context, fmt::format("reply is not JSON: {}", detail::quoted(text))));
   }
   if (!reply.is_object()) {
-    throw ValueError(
-        with_context(context, fmt::format("reply is {}, not a JSON-RPC object", shown(reply))));
+    throw ValueError(with_context(
+        context, fmt::format("reply is {}, not a JSON-RPC object", reply_excerpt(reply))));
   }
   const auto reply_id = reply.find("id");
   const bool id_matches = reply_id != reply.end() && reply_id->is_number_unsigned() &&

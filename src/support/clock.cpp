@@ -10,7 +10,7 @@ SystemClock& system_clock_instance() noexcept {
   return clock;
 }
 
-std::atomic<Clock*>& current_slot() noexcept {
+std::atomic<Clock*>& clock_slot() noexcept {
   static std::atomic<Clock*> slot{&system_clock_instance()};
   return slot;
 }
@@ -89,12 +89,12 @@ bool ManualClock::wait_until_stopped(std::condition_variable& /*wake*/,
   return stopped();
 }
 
-Clock& current_clock() noexcept { return *current_slot().load(std::memory_order_acquire); }
+Clock& current_clock() noexcept { return *clock_slot().load(std::memory_order_acquire); }
 
 ScopedClock::ScopedClock(Clock& clock) noexcept
-    : previous_(current_slot().exchange(&clock, std::memory_order_acq_rel)) {}
+    : previous_(clock_slot().exchange(&clock, std::memory_order_acq_rel)) {}
 
-ScopedClock::~ScopedClock() { current_slot().store(previous_, std::memory_order_release); }
+ScopedClock::~ScopedClock() { clock_slot().store(previous_, std::memory_order_release); }
 
 void StopSignal::request_stop() {
   {

@@ -144,7 +144,7 @@ class EchoOff {
   bool installed_[std::size(kEndingSignals)] = {};
 };
 
-std::atomic<Console*>& current_slot() noexcept {
+std::atomic<Console*>& console_slot() noexcept {
   static FdConsole standard(STDIN_FILENO, STDOUT_FILENO);
   static std::atomic<Console*> slot{&standard};
   return slot;
@@ -216,11 +216,11 @@ std::size_t ScriptedConsole::answers_left() const {
   return answers_.size();
 }
 
-Console& current_console() noexcept { return *current_slot().load(std::memory_order_acquire); }
+Console& current_console() noexcept { return *console_slot().load(std::memory_order_acquire); }
 
 ScopedConsole::ScopedConsole(Console& console) noexcept
-    : previous_(current_slot().exchange(&console, std::memory_order_acq_rel)) {}
+    : previous_(console_slot().exchange(&console, std::memory_order_acq_rel)) {}
 
-ScopedConsole::~ScopedConsole() { current_slot().store(previous_, std::memory_order_release); }
+ScopedConsole::~ScopedConsole() { console_slot().store(previous_, std::memory_order_release); }
 
 }  // namespace support

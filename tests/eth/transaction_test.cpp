@@ -19,7 +19,7 @@ namespace {
 
 using namespace eth::literals;
 
-eth::PrivateKey key(std::string_view hex) {
+eth::PrivateKey tx_key(std::string_view hex) {
   return eth::PrivateKey::from_secret(support::Secret(hex));
 }
 
@@ -43,7 +43,7 @@ TEST(Transaction, Eip155WorkedExample) {
   EXPECT_EQ(eth::to_hex(eth::signing_hash(tx)),
             "0xdaf5a779ae972f972197303d7b574746c7ef83eadac0f2791ad23db92e4c8e53");
 
-  const auto signer = key("0x4646464646464646464646464646464646464646464646464646464646464646");
+  const auto signer = tx_key("0x4646464646464646464646464646464646464646464646464646464646464646");
   const eth::SignedTransaction signed_tx = eth::sign(tx, signer);
   EXPECT_EQ(signed_tx.signature.y_parity, 0);  // v = 37 = 1 * 2 + 35 + 0
   EXPECT_EQ(eth::uint256_from_big_endian(signed_tx.signature.r),
@@ -64,7 +64,7 @@ TEST(Transaction, Eip155WorkedExample) {
 TEST(Transaction, PriorityFeeAboveMaxFeeIsRefused) {
   eth::Transaction tx = eip155_example();
   tx.fee = eth::Eip1559Fee{100_u256, 101_u256};
-  const auto signer = key("0x4646464646464646464646464646464646464646464646464646464646464646");
+  const auto signer = tx_key("0x4646464646464646464646464646464646464646464646464646464646464646");
   try {
     (void)eth::sign(tx, signer);
     FAIL() << "signed";
@@ -86,7 +86,7 @@ TEST(Transaction, Type2MatchesEthersVector) {
   tx.data =
       "0xa9059cbb0000000000000000000000003535353535353535353535353535353535353535000000000000000000"
       "000000000000000000000000000000000000000000002a"_hex;
-  const auto signer = key("0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
+  const auto signer = tx_key("0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
   const eth::SignedTransaction signed_tx = eth::sign(tx, signer);
   EXPECT_EQ(
       eth::to_hex(signed_tx.raw),
@@ -195,7 +195,7 @@ TEST_F(EthersDifferential, SignedBytesAndHashesMatch) {
   ASSERT_TRUE(expected.is_array()) << "the ethers signer failed";
   ASSERT_EQ(expected.size(), transactions.size());
   for (std::size_t i = 0; i < transactions.size(); ++i) {
-    const auto signed_tx = eth::sign(transactions[i], key(cases[i]["key"].get<std::string>()));
+    const auto signed_tx = eth::sign(transactions[i], tx_key(cases[i]["key"].get<std::string>()));
     EXPECT_EQ(eth::to_hex(signed_tx.raw), expected[i]["raw"]) << cases[i].dump();
     EXPECT_EQ(eth::to_hex(signed_tx.hash), expected[i]["hash"]) << cases[i].dump();
   }

@@ -219,6 +219,10 @@ struct HttpStub::Impl {
 
   void serve(const httplib::Request& request, httplib::Response& response) {
     const auto reply = answer(record(request));
+    // cpp-httplib compresses a text reply for a client that accepts it, with brotli at its
+    // slowest quality: seconds of CPU for a reply of megabytes, more on a loaded machine. A
+    // stub answers as scripted. The request is the server's own object, passed on as const.
+    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
     if (reply.delay.count() > 0 && !hold(reply.delay)) {
       response.status = 503;
       return;

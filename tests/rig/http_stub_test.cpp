@@ -3,6 +3,7 @@
 #include "support/http.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <future>
@@ -64,6 +65,21 @@ TEST(HttpStub, RecordsQueryHeadersAndHandlerSeesTheRequest) {
   EXPECT_EQ(recorded.query, (test::Pairs{{"page", "3"}, {"q", "a b!"}}));
   EXPECT_EQ(recorded.header("x-api-key"), "k1");
   EXPECT_TRUE(recorded.form.empty());  // a JSON body is no form
+}
+
+TEST(HttpStub, AnswersUncompressedWhateverTheClientAccepts) {
+  HttpStub stub;
+  const std::string body = "[" + std::string(64 * 1024, '1') + "]";
+  stub.on("GET", "/big", StubReply::json(body));
+  stub.on("GET", "/page", StubReply::text(body));
+  httplib::Client client(stub.url(""));
+  for (const char* path : {"/big", "/page"}) {
+    const auto reply = client.Get(path, {{"Accept-Encoding", "br, gzip, deflate"}});
+    ASSERT_TRUE(reply) << path;
+    EXPECT_FALSE(reply->has_header("Content-Encoding")) << path;
+    EXPECT_EQ(reply->body, body) << path;
+  }
+  EXPECT_EQ(stub.requests().back().header("Accept-Encoding"), "br, gzip, deflate");
 }
 
 TEST(HttpStub, StopsPromptlyWhileARequestIsStalled) {

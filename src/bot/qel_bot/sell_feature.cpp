@@ -45,7 +45,7 @@ UnitPrices unit_prices(const GameRealm& realm, const MarketPriceInfo& record, To
   return {record.trader.price.get(currency), record.vendor.price.get(currency)};
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmed_feature(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
@@ -80,7 +80,7 @@ void SellFeature::log_report(const Report& report) const {
     if (!text.empty()) text += '\n';
     text += line;
   }
-  logger().info("{}", trimmed(text));
+  logger().info("{}", trimmed_feature(text));
 }
 
 void SellFeature::process_exception(const std::exception& error) {

@@ -38,7 +38,7 @@ std::vector<int> raw_genes(const ordered_json& raw, std::string_view key) {
 }
 
 template <class E>
-std::string member_name(const std::optional<E>& member) {
+std::string summary_member_name(const std::optional<E>& member) {
   return member ? std::string(member->name()) : std::string(support::py::none_text);
 }
 
@@ -97,10 +97,10 @@ std::string QelGame::format_hero_info_str(const ordered_json& hero_data,
                                       text_of(max_summons));
 
   std::vector<std::string> lines;
-  lines.push_back(fmt::format("{} Gen{} Level{} {}/{} {} {}", rarity->label(),
-                              text_of(required(hero, "generation")),
-                              text_of(required(hero, "level")), member_name(main_class),
-                              member_name(sub_class), dominant_text(hero, "profession"), summons));
+  lines.push_back(fmt::format(
+      "{} Gen{} Level{} {}/{} {} {}", rarity->label(), text_of(required(hero, "generation")),
+      text_of(required(hero, "level")), summary_member_name(main_class),
+      summary_member_name(sub_class), dominant_text(hero, "profession"), summons));
   lines.push_back(fmt::format("HP: {}  MP: {} Element: {}", text_of(required(hero, "hp")),
                               text_of(required(hero, "mp")), dominant_text(hero, "element")));
   const auto crafting_flag = hero.find("hasValidCraftingGenes");
@@ -147,7 +147,9 @@ std::string QelGame::format_hero_info_str(const ordered_json& hero_data,
     }
     return join(labels, ", ");
   };
-  const auto class_label = [](int gene) { return member_name(ClassEnum::from_value(gene)); };
+  const auto class_label = [](int gene) {
+    return summary_member_name(ClassEnum::from_value(gene));
+  };
   lines.push_back("Class: " + gene_labels("class", class_label));
   lines.push_back("Sub Class: " + gene_labels("subClass", class_label));
   lines.push_back("Profession: " + gene_labels("profession", [](int gene) {

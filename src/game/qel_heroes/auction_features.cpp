@@ -23,7 +23,7 @@ const ordered_json& key(const ordered_json& hero, std::string_view name) {
   return hero_record::required(hero, name);
 }
 
-std::int64_t whole(const ordered_json& hero, std::string_view name) {
+std::int64_t whole_feature(const ordered_json& hero, std::string_view name) {
   const ordered_json& value = key(hero, name);
   if (!value.is_number_integer()) {
     throw support::ValueError(fmt::format("Hero record '{}' is not a whole number", name));
@@ -67,9 +67,10 @@ ordered_json computed(const ordered_json& hero, F feature) {
   const auto main_r1 = [&] { return class_gene(hero, "class", 1); };
   switch (feature) {
     case F::IsGen0:
-      return whole(hero, "generation") == 0;
+      return whole_feature(hero, "generation") == 0;
     case F::IsGen1TenOfTen:
-      return whole(hero, "generation") == 1 && whole(hero, "summonsRemaining") == 10;
+      return whole_feature(hero, "generation") == 1 &&
+             whole_feature(hero, "summonsRemaining") == 10;
     case F::MakesDread: {
       const int d = main();
       return in_range(d, 0, 7) || in_range(d, 16, 19) || d == 24 || d == 25 || d == kExalted;

@@ -452,7 +452,7 @@ SquireAccessory SquireAccessory::get_default(ClassEnum /*hero_class*/) noexcept 
 namespace {
 
 template <class Record, class... Lists>
-std::vector<Record> joined(const Lists&... lists) {
+std::vector<Record> joined_gear(const Lists&... lists) {
   std::vector<Record> all;
   (all.insert(all.end(), lists.begin(), lists.end()), ...);
   return all;
@@ -472,24 +472,24 @@ GearSets::IdNamePairs id_name_pairs(const std::vector<Record>& records) {
 }  // namespace
 
 const std::vector<QelWeaponInfo>& GearSets::get_all_weapons() {
-  static const auto all = joined<QelWeaponInfo>(SquireWeapons::records(), GoreWeapons::records(),
-                                                DemonsWeapons::records());
+  static const auto all = joined_gear<QelWeaponInfo>(
+      SquireWeapons::records(), GoreWeapons::records(), DemonsWeapons::records());
   return all;
 }
 
 const std::vector<QelArmorInfo>& GearSets::get_all_armor() {
-  static const auto all = joined<QelArmorInfo>(SquireArmor::records(), DemonsArmor::records());
+  static const auto all = joined_gear<QelArmorInfo>(SquireArmor::records(), DemonsArmor::records());
   return all;
 }
 
 const std::vector<QelAccessoryInfo>& GearSets::get_all_offhands() {
   static const auto all =
-      joined<QelAccessoryInfo>(SquireOffhand::records(), DemonOffhand::records());
+      joined_gear<QelAccessoryInfo>(SquireOffhand::records(), DemonOffhand::records());
   return all;
 }
 
 const std::vector<QelAccessoryInfo>& GearSets::get_all_accessories() {
-  static const auto all = joined<QelAccessoryInfo>(
+  static const auto all = joined_gear<QelAccessoryInfo>(
       SquireAccessory::records(), GoreAccessories::records(), DemonAccessory::records());
   return all;
 }

@@ -20,7 +20,7 @@ using nlohmann::ordered_json;
 // The spread of a normal distribution's middle half, in standard deviations.
 constexpr double kQuartileSpread = 0.675;
 
-double figure(const ordered_json& entry, std::string_view key) {
+double stat_figure(const ordered_json& entry, std::string_view key) {
   const ordered_json& value = hero_record::required(entry, key);
   if (!value.is_number()) {
     throw support::ValueError(fmt::format("Population figure '{}' is not a number", key));
@@ -51,10 +51,10 @@ void add_statistics(ordered_json& hero_data, ordered_json& statistics) {
     ordered_json entry = std::move(*found);
     statistics.erase(key);
     if (entry.is_null() || entry.empty()) continue;
-    const double minimum = figure(entry, "min");
-    const double maximum = figure(entry, "max");
-    const double average = figure(entry, "avg");
-    const double deviation = figure(entry, "std");
+    const double minimum = stat_figure(entry, "min");
+    const double maximum = stat_figure(entry, "max");
+    const double average = stat_figure(entry, "avg");
+    const double deviation = stat_figure(entry, "std");
     // A bound that wins keeps the number as the population gave it (9 stays 9); a tie goes to
     // the estimate.
     const double low = average - kQuartileSpread * deviation;

@@ -22,7 +22,7 @@ constexpr double kMarkedMargin = 7.5;    // lines of at least this margin are ma
 constexpr double kTriedMargin = 5.0;     // round trips are tried down to this margin
 constexpr double kShownProfit = 3000.0;  // round trips are shown from this profit in Gold
 
-std::string number(double value) { return format_float(value, 6); }
+std::string plan_number(double value) { return format_float(value, 6); }
 
 std::string_view code(MarketRealm side) { return side == MarketRealm::CV ? "CV" : "SD"; }
 
@@ -65,16 +65,17 @@ std::vector<std::string> round_trip(const MarketReports::CrossMarketRow& row) {
   const std::string& item = row.item->token_label();
   std::vector<std::string> block = {
       fmt::format("{} Buy: {} -> {}", code(row.buy_realm), "Gold", name),
-      fmt::format("\tPrice Adjust: {} -> {} <= {}", number(row.buy_price),
-                  number(plan.gold_to_spend / plan.units), number(row.sell_price)),
-      fmt::format("\tGold Quantity: {}", number(plan.gold_to_spend))};
+      fmt::format("\tPrice Adjust: {} -> {} <= {}", plan_number(row.buy_price),
+                  plan_number(plan.gold_to_spend / plan.units), plan_number(row.sell_price)),
+      fmt::format("\tGold Quantity: {}", plan_number(plan.gold_to_spend))};
 
   const double received = best_quote(row.buy_realm, gold, item, plan.gold_to_spend, block);
   if (received < 1.0) return {};
-  block.push_back(fmt::format("\t{} -> {}", number(plan.gold_to_spend), number(received)));
+  block.push_back(
+      fmt::format("\t{} -> {}", plan_number(plan.gold_to_spend), plan_number(received)));
   block.push_back(fmt::format("{} Sell: {} -> {}", code(row.sell_realm), name, "Gold"));
   const double gold_back = best_quote(row.sell_realm, item, gold, received, block);
-  block.push_back(fmt::format("\t{} -> {}", number(received), number(gold_back)));
+  block.push_back(fmt::format("\t{} -> {}", plan_number(received), plan_number(gold_back)));
   const double profit = gold_back - plan.gold_to_spend;
   block.push_back(fmt::format("Profit: {} {}", format_float(profit, 3), "Gold"));
   if (profit < kShownProfit) return {};
@@ -108,8 +109,8 @@ std::vector<MarketReports::CrossMarketRow> MarketReports::cross_market_rows(
 std::string MarketReports::cross_market_line(const CrossMarketRow& row) {
   std::string line =
       fmt::format("{:<25} {}->{}  {:<12} {:<10} ({}, {})", row.item->name(), code(row.buy_realm),
-                  code(row.sell_realm), number(row.delta), number(row.margin) + "%",
-                  number(row.buy_price), number(row.sell_price));
+                  code(row.sell_realm), plan_number(row.delta), plan_number(row.margin) + "%",
+                  plan_number(row.buy_price), plan_number(row.sell_price));
   if (row.margin >= kMarkedMargin) line += " <<<<<";
   return line;
 }

@@ -20,7 +20,7 @@ namespace {
 using nlohmann::ordered_json;
 
 // json.dumps would write NaN and infinities as bare words that no JSON reader accepts.
-ordered_json number(const std::optional<double>& value) {
+ordered_json json_number(const std::optional<double>& value) {
   if (!value || !std::isfinite(*value)) return nullptr;
   return *value;
 }
@@ -40,11 +40,11 @@ ordered_json text_or_null(const std::optional<std::string>& text) {
 ordered_json price_object(const PriceInfo& price, const std::optional<double>& usd_per_jewel) {
   std::optional<double> usdc;
   if (price.jewel && usd_per_jewel) usdc = *price.jewel * *usd_per_jewel;
-  return {{"Jade", number(price.jade)},
-          {"Crystal", number(price.crystal)},
-          {"Jewel", number(price.jewel)},
-          {"Gold", number(price.gold)},
-          {"USDC", number(usdc)}};
+  return {{"Jade", json_number(price.jade)},
+          {"Crystal", json_number(price.crystal)},
+          {"Jewel", json_number(price.jewel)},
+          {"Gold", json_number(price.gold)},
+          {"USDC", json_number(usdc)}};
 }
 
 ordered_json change_map(const std::optional<PriceChange>& change) {
@@ -53,7 +53,7 @@ ordered_json change_map(const std::optional<PriceChange>& change) {
   for (const auto& [window, percent] : *change) {
     windows[window] = std::holds_alternative<std::int64_t>(percent)
                           ? ordered_json(std::get<std::int64_t>(percent))
-                          : number(std::get<double>(percent));
+                          : json_number(std::get<double>(percent));
   }
   return windows;
 }
@@ -70,20 +70,20 @@ struct RecordBlocks {
   }
   [[nodiscard]] ordered_json vendor() const {
     return {{"price", price_object(record.vendor.price, usd)},
-            {"discount", number(record.vendor.discount)}};
+            {"discount", json_number(record.vendor.discount)}};
   }
   [[nodiscard]] ordered_json bazaar() const {
     const BazaarPriceInfo& bazaar = record.bazaar;
     return {{"buy",
              {{"price", price_object(bazaar.buy_price, usd)},
-              {"discount", number(bazaar.buy_discount)}}},
+              {"discount", json_number(bazaar.buy_discount)}}},
             {"sell",
              {{"price", price_object(bazaar.sell_price, usd)},
-              {"discount", number(bazaar.sell_discount)}}}};
+              {"discount", json_number(bazaar.sell_discount)}}}};
   }
   [[nodiscard]] ordered_json craft() const {
     return {{"price", price_object(record.craft.price, usd)},
-            {"discount", number(record.craft.discount)}};
+            {"discount", json_number(record.craft.discount)}};
   }
 };
 

@@ -13,7 +13,7 @@
 namespace qel::market_detail {
 namespace {
 
-bool non_zero(const std::optional<double>& value) { return value && *value != 0; }
+bool non_zero_rate(const std::optional<double>& value) { return value && *value != 0; }
 
 PriceInfo& trader_price(Token token, MarketRealm side) {
   return MarketData::item_of(token)->record(side).trader.price;
@@ -43,16 +43,16 @@ void cross_rates(MarketRealm side) {
   gold.gold = 1.0;
   price_gas_token(realm, side);
 
-  if (non_zero(jewel.get(currency))) {
+  if (non_zero_rate(jewel.get(currency))) {
     // The feed priced Jewel in the currency: Gold follows from its Jewel or currency price.
     const double jewel_in_local = *jewel.get(currency);
     local.jewel = 1.0 / jewel_in_local;
-    if (non_zero(gold.jewel)) {
+    if (non_zero_rate(gold.jewel)) {
       gold.set(currency, *gold.jewel / *local.jewel);
     } else if (!gold.get(currency)) {
       gold.set(currency, appraise_one(realm, Token::Gold, currency));
     }
-    if (!non_zero(gold.get(currency))) {
+    if (!non_zero_rate(gold.get(currency))) {
       throw support::ValueError(
           fmt::format("No price of Gold in {} in {}", currency.name(), full_name));
     }
@@ -64,14 +64,14 @@ void cross_rates(MarketRealm side) {
   }
   // Otherwise everything hangs on Jewel's Gold price.
   if (!jewel.gold) jewel.gold = appraise_one(realm, Token::Jewel, Token::Gold);
-  if (!non_zero(jewel.gold)) throw support::ValueError(std::string(full_name));
+  if (!non_zero_rate(jewel.gold)) throw support::ValueError(std::string(full_name));
   gold.jewel = 1.0 / *jewel.gold;
-  if (non_zero(local.jewel)) {
+  if (non_zero_rate(local.jewel)) {
     local.gold = *local.jewel * *jewel.gold;
   } else if (!local.gold) {
     local.gold = appraise_one(realm, currency, Token::Gold);
   }
-  if (!non_zero(local.gold)) {
+  if (!non_zero_rate(local.gold)) {
     throw support::ValueError(
         fmt::format("No price of {} in Gold in {}", currency.name(), full_name));
   }

@@ -9,7 +9,7 @@
 namespace qel {
 namespace {
 
-std::string number_text(const std::optional<double>& value) {
+std::string record_number_text(const std::optional<double>& value) {
   return MarketUtils::format_float(value).value_or(std::string(support::py::none_text));
 }
 
@@ -53,8 +53,9 @@ void PriceInfo::set(Token token, std::optional<double> value) noexcept {
 bool PriceInfo::is_none() const noexcept { return !jade && !crystal && !jewel && !gold; }
 
 std::string PriceInfo::text() const {
-  return fmt::format("PriceInfo(jade={}, crystal={}, jewel={}, gold={})", number_text(jade),
-                     number_text(crystal), number_text(jewel), number_text(gold));
+  return fmt::format("PriceInfo(jade={}, crystal={}, jewel={}, gold={})", record_number_text(jade),
+                     record_number_text(crystal), record_number_text(jewel),
+                     record_number_text(gold));
 }
 
 std::string TraderPriceInfo::text() const {
@@ -77,17 +78,19 @@ void VendorPriceInfo::reset() noexcept {
 std::string VendorPriceInfo::text() const {
   return fmt::format("VendorPriceInfo(category={}, price={}, discount={})",
                      MarketUtils::format_enum(category).value_or("None"), price.text(),
-                     number_text(discount));
+                     record_number_text(discount));
 }
 
 std::string BazaarPriceInfo::text() const {
   return fmt::format(
       "BazaarPriceInfo(buy_price={}, sell_price={}, buy_discount={}, sell_discount={})",
-      buy_price.text(), sell_price.text(), number_text(buy_discount), number_text(sell_discount));
+      buy_price.text(), sell_price.text(), record_number_text(buy_discount),
+      record_number_text(sell_discount));
 }
 
 std::string CraftPriceInfo::text() const {
-  return fmt::format("CraftPriceInfo(price={}, discount={})", price.text(), number_text(discount));
+  return fmt::format("CraftPriceInfo(price={}, discount={})", price.text(),
+                     record_number_text(discount));
 }
 
 std::optional<PriceChange> MarketPriceInfo::price_change() const {
@@ -125,7 +128,8 @@ std::string MarketPriceInfo::text() const {
   return fmt::format(
       "MarketPriceInfo(trader={}, vendor={}, bazaar={}, craft={}, dex_info={}, total_supply={})",
       trader.text(), vendor.text(), bazaar.text(), craft.text(),
-      dex_info ? dex_info->text() : std::string(support::py::none_text), number_text(total_supply));
+      dex_info ? dex_info->text() : std::string(support::py::none_text),
+      record_number_text(total_supply));
 }
 
 double discount(double list_price, double sale_price) noexcept {

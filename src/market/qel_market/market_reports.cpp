@@ -16,11 +16,11 @@
 namespace qel {
 namespace {
 
-std::string number(std::optional<double> value) { return format_float(value, 6); }
+std::string report_number(std::optional<double> value) { return format_float(value, 6); }
 
 void write_gas_line(std::ostream& out, MarketRealm side, std::string_view code) {
   const auto [gwei, jewel] = MarketData::get_gas_fee(market_detail::realm_of(side));
-  out << fmt::format("\t{}: {} ({}j)\n", code, number(gwei), number(jewel));
+  out << fmt::format("\t{}: {} ({}j)\n", code, report_number(gwei), report_number(jewel));
 }
 
 // "Ironscale x5 0.25, Rockroot x5 0.3, Gold x25 3.125 = 3.675", or "none" when unpriced.
@@ -29,9 +29,9 @@ std::string pricing_text(const PetTreat::Pricing& pricing) {
   std::string text;
   for (const PetTreat::Entry& entry : pricing.entries) {
     if (!text.empty()) text += ", ";
-    text += fmt::format("{} x{} {}", entry.name, entry.count, number(entry.cost));
+    text += fmt::format("{} x{} {}", entry.name, entry.count, report_number(entry.cost));
   }
-  return text + " = " + number(pricing.total);
+  return text + " = " + report_number(pricing.total);
 }
 
 }  // namespace
@@ -63,10 +63,10 @@ void MarketReports::write_recipes(std::ostream& out) {
 
 void MarketReports::write_usd(std::ostream& out) {
   const auto jewel = MarketData::get_usd_per_jewel();
-  out << fmt::format("USD: jewel={} crystal={} jade={} klay={}\n", number(jewel),
-                     number(MarketData::get_usd_per_crystal()),
-                     number(MarketData::get_usd_per_jade()),
-                     number(MarketData::get_usd_per_klay()));
+  out << fmt::format("USD: jewel={} crystal={} jade={} klay={}\n", report_number(jewel),
+                     report_number(MarketData::get_usd_per_crystal()),
+                     report_number(MarketData::get_usd_per_jade()),
+                     report_number(MarketData::get_usd_per_klay()));
 }
 
 void MarketReports::write_gas(std::ostream& out) {
@@ -99,7 +99,7 @@ void MarketReports::write_inventory(std::ostream& out, const InventoryMarketInfo
   const auto labels = inventory.category_subtotal_labels();
   const auto values = inventory.category_subtotal_values();
   for (std::size_t i = 0; i < labels.size() && i < values.size(); ++i) {
-    out << fmt::format("\t{}: {}\n", labels[i], number(values[i]));
+    out << fmt::format("\t{}: {}\n", labels[i], report_number(values[i]));
   }
 }
 

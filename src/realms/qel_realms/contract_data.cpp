@@ -12,6 +12,7 @@
 
 #include "eth/address.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
+#include "support/ascii.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/settings.hpp"
@@ -32,13 +33,6 @@ std::string read_file(const std::filesystem::path& file, std::string_view what) 
     throw support::IoError(fmt::format("Cannot read {} {}", what, file.string()));
   }
   return text.str();
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 /// A realm code or ABI name that is safe as a file name: letters, digits and '_' only.
@@ -164,7 +158,7 @@ RealmAddresses RealmAddresses::load(const std::filesystem::path& file, std::stri
 
 std::filesystem::path RealmAddresses::file_of(std::string_view realm) {
   check_file_name(realm, "realm");
-  return data_dir() / "realms" / (lower(realm) + ".json");
+  return data_dir() / "realms" / (support::ascii_lower(realm) + ".json");
 }
 
 std::shared_ptr<const RealmAddresses> RealmAddresses::of(std::string_view realm) {

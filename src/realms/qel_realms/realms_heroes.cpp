@@ -12,6 +12,7 @@
 #include "qel_realms/interfaces/pet.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "qel_realms/realms.hpp"
+#include "support/ascii.hpp"
 #include "support/html.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"
@@ -89,12 +90,6 @@ void add_ancestry(const gql::QueryId& hero_id, std::string_view label, int depth
   into.html += "</ul></li>\n";
 }
 
-std::string lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
-
 // Addresses from the API are lower case, a context's in checksum form.
 bool same_address(const ordered_json& a, const std::optional<eth::Address>& b) {
   return a.is_string() && b &&
@@ -161,7 +156,7 @@ std::vector<HeroRecord> Realms::query_alphas(std::string_view hero_class, std::s
     search.filter.main_class_mask = mask;
     search.filter.max_level = level;
     search.alive_only = true;
-    search.sort_by = lower(stat);
+    search.sort_by = support::ascii_lower(stat);
     search.sort_dir = "desc";
     std::vector<HeroRecord> heroes = get_heroes_from_filter(search);
     static constexpr std::array<std::string_view, 8> kSummed{

@@ -21,7 +21,7 @@ using test::GoogleStub;
 using test::StubReply;
 
 constexpr const char* kSheet = "sheet-1_Ab";
-constexpr const char* kWallet = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
+constexpr const char* kSheetWallet = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
 constexpr const char* kHookToken = "hook-token-55e1";
 
 // A spreadsheet range on the stub: reads give what the last write left, with trailing empty
@@ -70,8 +70,10 @@ class BotSheetSource : public test::BotTest {
         sheet(google, ordered_json::parse(std::string(R"([
             ["sleep", 30],
             ["gas", "amount_over_market", 2.5],
-            ["wallets", ")") + kWallet + R"(", "QuestBot", "transaction_delay", 1.5],
-            ["wallets", ")" + kWallet + R"(", "QuestBot", "discord_webhook_url",
+            ["wallets", ")") + kSheetWallet +
+                                          R"(", "QuestBot", "transaction_delay", 1.5],
+            ["wallets", ")" + kSheetWallet +
+                                          R"(", "QuestBot", "discord_webhook_url",
              "https://discord.example/api/webhooks/1/)" +
                                           kHookToken + R"("]])")) {
     google.write_credentials();
@@ -98,14 +100,14 @@ class BotSheetSource : public test::BotTest {
 TEST_F(BotSheetSource, TheTreeComesFromTheSheetAndGoesBack) {
   sheet_bot->_load_config();
   EXPECT_TRUE(logged(std::string("Reloaded bot configuration from Google Sheet: ") + kSheet));
-  EXPECT_TRUE(logged(std::string("wallets,") + kWallet +
+  EXPECT_TRUE(logged(std::string("wallets,") + kSheetWallet +
                      ",QuestBot,discord_webhook_url,https://discord.example"))
       << "each line is printed as it is read";
   const auto& root = sheet_bot->root_config;
   EXPECT_EQ(root.get_sleep_seconds(), 30.0);
   EXPECT_EQ(root.get_gas_config().get_adjustment(qel::Chain::QelChain), 2.5);
-  EXPECT_EQ(sheet_bot->get_bot_config(kWallet).get_transaction_delay(), 1.5);
-  EXPECT_EQ(sheet_bot->get_bot_config(kWallet).get_webhook_url(),
+  EXPECT_EQ(sheet_bot->get_bot_config(kSheetWallet).get_transaction_delay(), 1.5);
+  EXPECT_EQ(sheet_bot->get_bot_config(kSheetWallet).get_webhook_url(),
             std::string("https://discord.example/api/webhooks/1/") + kHookToken);
   const auto read = google.stub.requests("GET", GoogleStub::values_path(kSheet, "BotConfig"));
   ASSERT_EQ(read.size(), 1U);
@@ -122,8 +124,10 @@ TEST_F(BotSheetSource, TheTreeComesFromTheSheetAndGoesBack) {
                 "valueInputOption"),
             "RAW");
   EXPECT_EQ(sheet.rows(), ordered_json::parse(std::string(R"([
-                ["wallets", ")") + kWallet + R"(", "QuestBot", "transaction_delay", "1.5"],
-                ["wallets", ")" + kWallet + R"(", "QuestBot", "discord_webhook_url",
+                ["wallets", ")") + kSheetWallet +
+                                              R"(", "QuestBot", "transaction_delay", "1.5"],
+                ["wallets", ")" + kSheetWallet +
+                                              R"(", "QuestBot", "discord_webhook_url",
                  "https://discord.example/api/webhooks/1/)" +
                                               kHookToken + R"("],
                 ["sleep", "45"],
@@ -158,7 +162,7 @@ TEST_F(BotSheetSource, AFailedLoadKeepsTheTreeInForce) {
        "HttpError: Google Sheets API: 500 Server Error: Internal Server Error for url: " + host},
       {StubReply::html("<html>a login page</html>"),
        "\tError: Reply of " + host + ": Invalid JSON text"},
-      {StubReply::json(std::string(R"({"values": [["sleep", 10], ["wallets", ")") + kWallet +
+      {StubReply::json(std::string(R"({"values": [["sleep", 10], ["wallets", ")") + kSheetWallet +
                        R"(", "QuestBot", "", "x"]]})"),
        "\tError: Line 2 of the bot configuration: a \"QuestBot\" line needs its parameters"},
       {StubReply::json(R"({"values": [["sleep", "soon"]]})"),

@@ -21,15 +21,15 @@ using nlohmann::ordered_json;
 using qel::CsvConfig;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kWallet = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
+constexpr const char* kCsvWallet = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
 
 // The wallet's line with the parameters after "QuestBot".
 std::string quest_line(const std::string& parameters) {
-  return std::string("wallets,") + kWallet + ",QuestBot," + parameters;
+  return std::string("wallets,") + kCsvWallet + ",QuestBot," + parameters;
 }
 
 ordered_json with_quest_bot(const ordered_json& section) {
-  return {{"wallets", {{kWallet, {{"QuestBot", section}}}}}};
+  return {{"wallets", {{kCsvWallet, {{"QuestBot", section}}}}}};
 }
 
 ordered_json read(const Lines& lines) {
@@ -76,8 +76,8 @@ TEST(CsvConfig, EveryRowForm) {
        {"sleep,60", "sleep,30"},
        {{"wallets", ordered_json::object()}, {"sleep", "30"}}},
       {"another bot gets the empty section",
-       {std::string("wallets,") + kWallet + ",OtherBot,a,b"},
-       {{"wallets", {{kWallet, {{"OtherBot", ordered_json::object()}}}}}}},
+       {std::string("wallets,") + kCsvWallet + ",OtherBot,a,b"},
+       {{"wallets", {{kCsvWallet, {{"OtherBot", ordered_json::object()}}}}}}},
       {"a set number beyond the list extends it with empty sets",
        {quest_line("quest_sets,CvFishing,2,heroes,7")},
        with_quest_bot(
@@ -133,7 +133,7 @@ TEST(CsvConfig, StamPotIsOnWhateverFollowsButAFalseText) {
   };
   for (const auto& [parameters, on] : cases) {
     const auto tree = read({quest_line("quest_sets,CvFishing,1," + parameters)});
-    const auto& set = tree["wallets"][kWallet]["QuestBot"]["quest_sets"]["CvFishing"][0];
+    const auto& set = tree["wallets"][kCsvWallet]["QuestBot"]["quest_sets"]["CvFishing"][0];
     EXPECT_EQ(set["stam_pot"], on) << parameters;
     EXPECT_EQ(qel::QuestSetConfig(set, false).is_stam_pot_enabled(), on) << parameters;
   }
@@ -144,29 +144,29 @@ TEST(CsvConfig, TheTreeReadsAsTheConfiguration) {
       read({"sleep,60", "gas,amount_over_market,2.5", quest_line("transaction_delay,1.5")}));
   EXPECT_EQ(root.get_sleep_seconds(), 60.0);
   EXPECT_EQ(root.get_gas_config().get_adjustment(qel::Chain::Klaytn), 2.5);
-  EXPECT_EQ(root.get_wallet_addresses(), std::vector<std::string>{kWallet});
-  EXPECT_EQ(root.get_merged_bot_config(kWallet, "QuestBot").get_transaction_delay(), 1.5);
+  EXPECT_EQ(root.get_wallet_addresses(), std::vector<std::string>{kCsvWallet});
+  EXPECT_EQ(root.get_merged_bot_config(kCsvWallet, "QuestBot").get_transaction_delay(), 1.5);
 }
 
 TEST(CsvConfig, AMalformedLineRaisesNamingIt) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {quest_line(",x"), "a \"QuestBot\" line needs its parameters"},
       {quest_line(""), "a \"QuestBot\" line needs its parameters"},
-      {std::string("wallets,") + kWallet, "a \"wallets\" line needs at least 3 cells, it has 2"},
+      {std::string("wallets,") + kCsvWallet, "a \"wallets\" line needs at least 3 cells, it has 2"},
       {"sleep", "a \"key, value\" line needs at least 2 cells, it has 1"},
       {"", "a \"key, value\" line needs at least 2 cells, it has 0"},
       {",x", "a \"key, value\" line needs at least 2 cells, it has 0"},
       {"gas,amount_over_market", "a \"gas\" line needs at least 3 cells, it has 2"},
       {"gas,amount_over_market,lots", "Configuration key \"gas/amount_over_market\": not a number"},
       {quest_line("quest_sets,CvFishing,two,heroes,7"),
-       std::string("Configuration key \"wallets/") + kWallet +
+       std::string("Configuration key \"wallets/") + kCsvWallet +
            "/QuestBot/quest_sets/CvFishing\": not a whole number"},
       {quest_line("quest_sets,CvFishing,0,heroes,7"),
-       std::string("Configuration key \"wallets/") + kWallet +
+       std::string("Configuration key \"wallets/") + kCsvWallet +
            "/QuestBot/quest_sets/CvFishing\": a set number is from 1 to 1000"},
       {quest_line("quest_sets,CvFishing,1001,heroes,7"), "a set number is from 1 to 1000"},
       {quest_line("quest_sets,CvFishing,1,heroes,seven"),
-       std::string("Configuration key \"wallets/") + kWallet +
+       std::string("Configuration key \"wallets/") + kCsvWallet +
            "/QuestBot/quest_sets/CvFishing[1]/heroes\": not a hero id"},
       {quest_line("quest_sets,CvFishing,1,heroes,-7"), "not a hero id"},
       {quest_line("quest_sets,CvFishing,1,target_stamina,2.5"), "not a whole number"},
@@ -202,7 +202,7 @@ TEST(CsvConfig, EveryLineIsPrintedWithAddressesCutToTheirHost) {
   EXPECT_EQ(captured.out(), "sleep,60\n" +
                                 quest_line("discord_webhook_url,https://discord.example") +
                                 "\ngas,max_gwei,5\n");
-  EXPECT_EQ(tree["wallets"][kWallet]["QuestBot"]["discord_webhook_url"], webhook)
+  EXPECT_EQ(tree["wallets"][kCsvWallet]["QuestBot"]["discord_webhook_url"], webhook)
       << "the tree keeps the whole address";
 }
 
@@ -288,7 +288,7 @@ TEST(CsvConfig, AFalseFlagWrittenAsTextReadsBackFalse) {
   const auto lines = CsvConfig::to_csv(tree);
   EXPECT_NE(std::find(lines.begin(), lines.end(), quest_line("enabled,False")), lines.end());
   const auto root = qel::RootConfig::from_dict(read(lines));
-  const auto section = root.get_merged_bot_config(kWallet, "QuestBot").to_dict();
+  const auto section = root.get_merged_bot_config(kCsvWallet, "QuestBot").to_dict();
   EXPECT_EQ(section["enabled"], "False") << "kept as the text the sheet holds";
   EXPECT_FALSE(qel::to_flag(section["enabled"], "enabled"));
   EXPECT_TRUE(qel::to_flag(section["debug_enabled"], "debug_enabled"));

@@ -27,8 +27,6 @@ using qel::MarketData;
 using qel::Token;
 using Json = nlohmann::ordered_json;
 
-constexpr unsigned kFishing = 4;
-
 class SellFeatureChain : public test::QuestBotChainTest {
  protected:
   SellFeatureChain() : QuestBotChainTest("sell_feature") {

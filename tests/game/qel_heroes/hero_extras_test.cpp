@@ -89,8 +89,8 @@ TEST(HeroStatistics, AnEntryWithoutItsFiguresIsAnError) {
 
 /// A decoded hero: class, sub-class and abilities from the stat genes, hair and appendages
 /// from the visual genes, the stats and growth of the API.
-ordered_json decoded_hero(int generation, int summons_remaining, TraitGenes hero_class,
-                          TraitGenes sub_class) {
+ordered_json extras_decoded_hero(int generation, int summons_remaining, TraitGenes hero_class,
+                                 TraitGenes sub_class) {
   std::array<TraitGenes, 12> stat_genes{};
   stat_genes[0] = hero_class;
   stat_genes[1] = sub_class;
@@ -124,7 +124,7 @@ ordered_json decoded_hero(int generation, int summons_remaining, TraitGenes hero
 
 TEST(HeroAuctionFeatures, EachFeatureOfADecodedHero) {
   const qel::test::GameDataScope data;
-  const ordered_json hero = decoded_hero(1, 10, {24, 28, 0, 0}, {16, 0, 0, 0});
+  const ordered_json hero = extras_decoded_hero(1, 10, {24, 28, 0, 0}, {16, 0, 0, 0});
   const std::vector<std::pair<F, ordered_json>> rows = {
       {F::PurchasePrice, 0.0},
       {F::Rarity, 3},
@@ -169,7 +169,8 @@ TEST(HeroAuctionFeatures, EachFeatureOfADecodedHero) {
   // Dread Knights come of classes 0-7, 16-19, 24, 25 and 28.
   for (const auto& [main, dread] : std::vector<std::pair<unsigned, bool>>{
            {7, true}, {8, false}, {19, true}, {20, false}, {26, false}, {28, true}}) {
-    EXPECT_EQ(qel::feature_value(decoded_hero(1, 10, {main, 0, 0, 0}, {0, 0, 0, 0}), F::MakesDread),
+    EXPECT_EQ(qel::feature_value(extras_decoded_hero(1, 10, {main, 0, 0, 0}, {0, 0, 0, 0}),
+                                 F::MakesDread),
               dread)
         << main;
   }
@@ -193,12 +194,12 @@ TEST(HeroAuctionFeatures, CraftingAlignment) {
       {{{"hasValidCraftingGenes", true}}, 0},  // missing keys count as false
   };
   for (const auto& [flags, expected] : rows) {
-    ordered_json hero = decoded_hero(0, 10, {0, 0, 0, 0}, {0, 0, 0, 0});
+    ordered_json hero = extras_decoded_hero(0, 10, {0, 0, 0, 0}, {0, 0, 0, 0});
     hero.update(flags);
     EXPECT_EQ(qel::feature_value(hero, F::ElementCraftingAlignment), expected) << flags.dump();
   }
   // A specialized hero's Gen0s vector ends in 2.
-  ordered_json specialized = decoded_hero(0, 10, {0, 0, 0, 0}, {0, 0, 0, 0});
+  ordered_json specialized = extras_decoded_hero(0, 10, {0, 0, 0, 0}, {0, 0, 0, 0});
   specialized.update({{"hasValidCraftingGenes", true}, {"crafting_specialized", true}});
   const ordered_json vector = qel::hero_to_obj(specialized, HeroAuctionModels::Gen0s);
   EXPECT_EQ(vector.back(), 2);
@@ -257,7 +258,7 @@ TEST(HeroAuctionModels, ColumnsNamesAndGenerations) {
 
 TEST(HeroAuctionModels, AMissingKeyIsAnError) {
   const qel::test::GameDataScope data;
-  ordered_json hero = decoded_hero(2, 5, {0, 0, 0, 0}, {0, 0, 0, 0});
+  ordered_json hero = extras_decoded_hero(2, 5, {0, 0, 0, 0}, {0, 0, 0, 0});
   hero.erase("raw");
   EXPECT_THROW((void)qel::hero_to_obj(hero, HeroAuctionModels::Gen2s), support::KeyError);
 }

@@ -28,7 +28,7 @@ using qel::test::DexFeedTest;
 using qel::test::PairLine;
 
 const std::string kWJewelUsdc = "0xcf329b34049033de26e4449aebcb41f1992724d3";
-const std::string kWJewelCrystal = "0x48658E69D741024b4686C8f7b236D3F1D291f386";
+const std::string kDexWJewelCrystal = "0x48658E69D741024b4686C8f7b236D3F1D291f386";
 const std::string kWJewelGold = "0xd2df51059ab32cc8680fd2c030e66f08b13bc9bd";
 
 class DexTables : public DexFeedTest {};
@@ -50,7 +50,7 @@ TEST_F(DexTables, ShippedRowsAndSlots) {
   const std::vector<std::optional<std::string>> addresses = {
       (*row)[0]->address, (*row)[1]->address, (*row)[2]->address, (*row)[3]->address};
   EXPECT_EQ(addresses, (std::vector<std::optional<std::string>>{kWJewelUsdc, std::nullopt,
-                                                                kWJewelCrystal, kWJewelGold}));
+                                                                kDexWJewelCrystal, kWJewelGold}));
   const std::vector<Token> quotes = {(*row)[0]->quote_token, (*row)[1]->quote_token,
                                      (*row)[2]->quote_token, (*row)[3]->quote_token};
   EXPECT_EQ(quotes, (std::vector<Token>{Token::USDC, Token::WJewel, Token::Crystal, Token::Gold}));
@@ -121,12 +121,12 @@ TEST_F(DexTables, LiquidityChoiceNeverPicksTheStableCoinPair) {
 }
 
 TEST_F(DexTables, AddressIndexMatchesExactText) {
-  const auto pair = Dex::get_pair_by_address(kWJewelCrystal);
+  const auto pair = Dex::get_pair_by_address(kDexWJewelCrystal);
   ASSERT_NE(pair, nullptr);
   // The pair stands in both currency rows; the later row (Crystal's) is indexed.
   EXPECT_EQ(pair->base_token, Token::Crystal);
   EXPECT_EQ(pair->quote_token, Token::WJewel);
-  std::string lowered = kWJewelCrystal;
+  std::string lowered = kDexWJewelCrystal;
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(Dex::get_pair_by_address(lowered), nullptr);
   // SD's table comes first, then CV's.

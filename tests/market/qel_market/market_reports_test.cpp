@@ -30,7 +30,7 @@ using qel::MarketRealm;
 using qel::MarketReports;
 using qel::Token;
 
-const std::string kWallet = "0x1111111111111111111111111111111111111111";
+const std::string kReportWallet = "0x1111111111111111111111111111111111111111";
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -172,9 +172,9 @@ TEST_F(MarketReportsTest, InventoryReportGivesTheHoldingsAndCategoryValues) {
   held.set(Token::Jewel.info_ptr(), 2.0);
   held.set(Token::Shimmerskin.info_ptr(), eth::uint256(3));
   // In Jewel: 100 Gold at 0.125, 2 Jewel, 3 Shimmerskin at 1.5.
-  const auto inventory = MarketData::get_inventory_market_info(held, kWallet);
+  const auto inventory = MarketData::get_inventory_market_info(held, kReportWallet);
   EXPECT_EQ(written([&](std::ostream& out) { MarketReports::write_inventory(out, inventory); }),
-            "InventoryMarketInfo(address=" + kWallet +
+            "InventoryMarketInfo(address=" + kReportWallet +
                 ", total_jewel=19.0, items={Gold: 100.0, Jewel: 2.0, Shimmerskin: 3.0})\n"
                 "\tCurrency: 2.0\n"
                 "\tFishing: 4.5\n"

@@ -31,8 +31,8 @@ std::string row_address(int realm, std::size_t row) {
 }
 
 /// Every member of the table at its row address, except those given "" (not in the realm).
-nlohmann::ordered_json token_table(std::span<const Token> members, int realm,
-                                   const std::vector<Token>& absent = {}) {
+nlohmann::ordered_json realms_token_table(std::span<const Token> members, int realm,
+                                          const std::vector<Token>& absent = {}) {
   nlohmann::ordered_json tokens = nlohmann::ordered_json::object();
   for (std::size_t row = 0; row < members.size(); ++row) {
     const bool none = std::find(absent.begin(), absent.end(), members[row]) != absent.end();
@@ -41,7 +41,7 @@ nlohmann::ordered_json token_table(std::span<const Token> members, int realm,
   return tokens;
 }
 
-std::string lowered(std::string text) {
+std::string realms_lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
@@ -58,7 +58,7 @@ class ConcreteRealms : public ::testing::Test {
  protected:
   ConcreteRealms() : data("concrete_realms") {
     nlohmann::ordered_json cv = {{"realm", "CV"},
-                                 {"tokens", token_table(CvTokenContract::members(), 1)},
+                                 {"tokens", realms_token_table(CvTokenContract::members(), 1)},
                                  {"contracts",
                                   {{"Barkeep", "0x5F753dcDf9b1AD9AabC1346614D1f4746fd6Ce5C"},
                                    {"Hunts", "0x0000000000000000000000000000000000000C01"},
@@ -67,7 +67,7 @@ class ConcreteRealms : public ::testing::Test {
                                    {"PetAuction", "0x0000000000000000000000000000000000000C03"}}}};
     nlohmann::ordered_json sd = {
         {"realm", "SD"},
-        {"tokens", token_table(SdTokenContract::members(), 2, kSdAtonement)},
+        {"tokens", realms_token_table(SdTokenContract::members(), 2, kSdAtonement)},
         {"contracts",
          {{"Bazaar", ""},
           {"RaffleMaster", ""},
@@ -134,8 +134,8 @@ TEST_F(ConcreteRealms, FactsLabelSwapsAndLookUps) {
   EXPECT_EQ(sd.info().get_token_by_contract_address(row_address(2, 3)), Token::oUSDT);
   // Exact text: the lower-case form of a known address is not found.
   std::size_t row = 0;
-  while (row_address(1, row) == lowered(row_address(1, row))) ++row;
-  const std::string lower = lowered(row_address(1, row));
+  while (row_address(1, row) == realms_lowered(row_address(1, row))) ++row;
+  const std::string lower = realms_lowered(row_address(1, row));
   ASSERT_NE(cv.info().get_token_by_contract_address(row_address(1, row)), std::nullopt);
   EXPECT_EQ(cv.info().get_token_by_contract_address(lower), std::nullopt);
 }

@@ -26,7 +26,7 @@ using qel::Chain;
 using qel::RealmBarkeep;
 using qel::RealmHeroAgent;
 
-std::string holder(int index) { return fmt::format("0x{:040x}", 0x9000 + index); }
+std::string realm_holder(int index) { return fmt::format("0x{:040x}", 0x9000 + index); }
 
 class RealmBuildings : public test::HeroCoreTest {
  protected:
@@ -118,16 +118,16 @@ TEST_F(RealmBuildings, HeroesOfAWalletAreReadOneByOneInTheContractsOrder) {
   EXPECT_EQ((*heroes[0])["id"], 8);
   EXPECT_EQ((*heroes[0])["mining"], 1.0);
   EXPECT_EQ((*heroes[1])["id"], 6);
-  EXPECT_TRUE(barkeep.get_heroes_by_user(holder(1)).empty());
+  EXPECT_TRUE(barkeep.get_heroes_by_user(realm_holder(1)).empty());
 }
 
 TEST_F(RealmBuildings, SaleApprovalAndTransferGoToTheRealmsHeroCore) {
   put_hero({.id = 4});
   EXPECT_TRUE(barkeep.ensure_hero_sales_approved(wallet_context(), sale_auction));
-  const auto receipt = barkeep.transfer_hero(wallet_context(), holder(2), uint256(4));
+  const auto receipt = barkeep.transfer_hero(wallet_context(), realm_holder(2), uint256(4));
   ASSERT_TRUE(receipt.has_value());
   EXPECT_TRUE(receipt->succeeded());
-  EXPECT_EQ(barkeep.get_hero_ids_by_user(holder(2)), std::vector<uint256>{4});
+  EXPECT_EQ(barkeep.get_hero_ids_by_user(realm_holder(2)), std::vector<uint256>{4});
 }
 
 TEST_F(RealmBuildings, HeroesOnAuctionAreForSale) {
@@ -153,13 +153,14 @@ TEST_F(RealmBuildings, AFailedSaleCheckIsFalseForTheBuildingButRaisesInTheInterf
 TEST_F(RealmBuildings, AuctionsBatchIsKeyedByEachWallet) {
   call(*qel_chain, sale_auction, "createAuction(uint256,uint256)", {uint256(3), uint256(1)});
   call(*qel_chain, sale_auction, "createAuction(uint256,uint256)", {uint256(5), uint256(1)});
-  const auto calls =
-      RealmHeroAgent::build_get_hero_ids_for_sale_multicall(sale_auction, {wallet(), holder(1)});
+  const auto calls = RealmHeroAgent::build_get_hero_ids_for_sale_multicall(
+      sale_auction, {wallet(), realm_holder(1)});
   ASSERT_EQ(calls.size(), 2U);
   EXPECT_EQ(calls[0].abi, "getUserAuctions(address)(uint256[])");
   const auto values = qel::Blockchain::multicall_read(Chain::QelChain, calls);
   EXPECT_EQ(values.at(wallet() + "_auction"), eth::abi::Value(std::vector<eth::abi::Value>{3, 5}));
-  EXPECT_EQ(values.at(holder(1) + "_auction"), eth::abi::Value(std::vector<eth::abi::Value>{}));
+  EXPECT_EQ(values.at(realm_holder(1) + "_auction"),
+            eth::abi::Value(std::vector<eth::abi::Value>{}));
 }
 
 }  // namespace

@@ -25,14 +25,15 @@ using qel::Chain;
 using qel::Quantity;
 using qel::Token;
 
-constexpr std::array kTable = {Token::Crystal, Token::StaminaVial};
+constexpr std::array kBuildingTable = {Token::Crystal, Token::StaminaVial};
 
 class RealmPetBuildings : public test::PetBuildingsTest {
  protected:
   RealmPetBuildings()
       : PetBuildingsTest("realm_pet_buildings"),
         vial_(deploy_token(*qel_chain, "VIAL", 0)),
-        realm_(Chain::QelChain, kTable, {{Token::StaminaVial, vial_}, {Token::Crystal, ""}}) {}
+        realm_(Chain::QelChain, kBuildingTable,
+               {{Token::StaminaVial, vial_}, {Token::Crystal, ""}}) {}
 
   std::string vial_;
   test::BuildingRealm realm_;

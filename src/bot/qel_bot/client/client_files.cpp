@@ -14,7 +14,7 @@ namespace qel::client {
 namespace {
 
 // "0x" and 40 hex digits, in any letter case.
-bool is_address_text(std::string_view text) {
+bool is_wallet_address_text(std::string_view text) {
   try {
     (void)eth::Address::parse(text);
     return true;
@@ -61,7 +61,7 @@ ClientFiles client_files(const Environment& environment) {
 
 std::filesystem::path wallet_file_name(const std::filesystem::path& configured,
                                        std::string_view wallet_address) {
-  if (!is_address_text(wallet_address)) {
+  if (!is_wallet_address_text(wallet_address)) {
     throw support::ValueError(fmt::format(
         "A wallet address must be 0x and 40 hexadecimal digits; the one given for {} has {} "
         "characters and is not",

@@ -21,7 +21,7 @@ constexpr std::string_view kProgramFolder = "pelk_wendrake";
 constexpr std::string_view kKeyFileName = "saved_login.key";
 constexpr std::string_view kKeySetting = "keys.saved_login";
 
-std::string_view strip(std::string_view text) {
+std::string_view stripped_login_text(std::string_view text) {
   const auto begin = text.find_first_not_of(" \t\r\n\f\v");
   if (begin == std::string_view::npos) return {};
   const auto end = text.find_last_not_of(" \t\r\n\f\v");
@@ -44,7 +44,7 @@ support::Secret read_key_file(const fs::path& key_file) {
   if (!content) {
     throw support::IoError(fmt::format("The saved-login key file {} vanished", key_file.string()));
   }
-  support::Secret key(strip(content->reveal()));
+  support::Secret key(stripped_login_text(content->reveal()));
   if (!is_fernet_key(key)) {
     throw support::IoError(fmt::format(
         "The saved-login key file {} holds no Fernet key; remove it and a new key is made (the "
@@ -92,9 +92,10 @@ std::optional<SavedLogin> read_saved_login(const fs::path& path,
   const auto line_end = text.find('\n');
   if (line_end != std::string_view::npos) {
     std::string_view token = text.substr(line_end + 1);
-    token = strip(token.substr(0, token.find('\n')));
+    token = stripped_login_text(token.substr(0, token.find('\n')));
     try {
-      return SavedLogin{std::string(strip(text.substr(0, line_end))), cipher.unseal(token)};
+      return SavedLogin{std::string(stripped_login_text(text.substr(0, line_end))),
+                        cipher.unseal(token)};
     } catch (const support::fernet::InvalidToken&) {
       // Sealed with another key (the key file was renewed) or damaged: ask again below.
     }

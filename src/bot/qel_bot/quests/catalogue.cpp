@@ -17,8 +17,6 @@ using QelTypes::ProfessionEnum;
 using QelTypes::StatEnum;
 using Rewards = std::vector<std::string>;
 
-/// Time-based kinds take the stamina to spend, 5 an attempt; the others take attempts.
-constexpr int kStaminaPerAttempt = 5;
 constexpr int kIdealGardenAndGoldSets = 3;
 constexpr int kGardenHeroes = 2;
 

@@ -13,8 +13,6 @@ namespace {
 using QelTypes::StatEnum;
 
 constexpr std::size_t kRawQuestLength = 11;
-/// Kinds whose core counts attempts of 5 stamina each rather than stamina itself.
-constexpr int kStaminaPerAttempt = 5;
 
 bool counts_attempts(InstanceId id) noexcept {
   return id == InstanceId::Training || id == InstanceId::Fishing || id == InstanceId::Foraging;

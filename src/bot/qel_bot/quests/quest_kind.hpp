@@ -21,6 +21,9 @@
 
 namespace qel::quests {
 
+/// Stamina an attempt takes: time-based kinds spend it, the others count attempts of it.
+inline constexpr int kStaminaPerAttempt = 5;
+
 class QuestKind;
 
 /// A realm's quest core contract: the chain operations a quest kind runs through it. One

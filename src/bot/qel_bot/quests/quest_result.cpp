@@ -49,7 +49,7 @@ CsvCell money_cell(const std::optional<Figure>& figure) {
   throw support::ValueError(fmt::format("QuestResult entry '{}' is not {}", key, what));
 }
 
-std::int64_t whole_of(const Json& value, std::string_view key) {
+std::int64_t result_whole_of(const Json& value, std::string_view key) {
   if (!value.is_number_integer()) bad_entry(key, "a whole number");
   return value.get<std::int64_t>();
 }
@@ -64,7 +64,7 @@ bool flag_of(const Json& value, std::string_view key) {
   return value.get<bool>();
 }
 
-std::string text_of(const Json& value, std::string_view key) {
+std::string result_text_of(const Json& value, std::string_view key) {
   if (!value.is_string()) bad_entry(key, "a text");
   return value.get<std::string>();
 }
@@ -88,7 +88,7 @@ std::optional<Figure> figure_of(const Json& value, std::string_view key) {
 
 std::optional<std::int64_t> optional_whole_of(const Json& value, std::string_view key) {
   if (value.is_null()) return std::nullopt;
-  return whole_of(value, key);
+  return result_whole_of(value, key);
 }
 
 RewardMap rewards_of(const Json& value) {
@@ -111,7 +111,9 @@ using FieldSetter = std::function<void(QuestResult&, const Json&)>;
 const std::map<std::string, FieldSetter, std::less<>>& field_setters() {
   static const std::map<std::string, FieldSetter, std::less<>> setters = {
       {"stamina_spent",
-       [](QuestResult& r, const Json& v) { r.stamina_spent = whole_of(v, "stamina_spent"); }},
+       [](QuestResult& r, const Json& v) {
+         r.stamina_spent = result_whole_of(v, "stamina_spent");
+       }},
       {"xp_earned",
        [](QuestResult& r, const Json& v) { r.xp_earned = fraction_of(v, "xp_earned"); }},
       {"xp_capped", [](QuestResult& r, const Json& v) { r.xp_capped = flag_of(v, "xp_capped"); }},
@@ -120,11 +122,12 @@ const std::map<std::string, FieldSetter, std::less<>>& field_setters() {
        [](QuestResult& r, const Json& v) { r.skill_increase = fraction_of(v, "skill_increase"); }},
       {"block_number",
        [](QuestResult& r, const Json& v) {
-         r.block_number = static_cast<std::uint64_t>(whole_of(v, "block_number"));
+         r.block_number = static_cast<std::uint64_t>(result_whole_of(v, "block_number"));
        }},
-      {"timestamp", [](QuestResult& r, const Json& v) { r.timestamp = whole_of(v, "timestamp"); }},
+      {"timestamp",
+       [](QuestResult& r, const Json& v) { r.timestamp = result_whole_of(v, "timestamp"); }},
       {"quest_name",
-       [](QuestResult& r, const Json& v) { r.quest_name = text_of(v, "quest_name"); }},
+       [](QuestResult& r, const Json& v) { r.quest_name = result_text_of(v, "quest_name"); }},
       {"jewel_yield",
        [](QuestResult& r, const Json& v) { r.jewel_yield = figure_of(v, "jewel_yield"); }},
       {"jewel_cost",
@@ -145,7 +148,7 @@ const std::map<std::string, FieldSetter, std::less<>>& field_setters() {
       {"pet_bonus_type",
        [](QuestResult& r, const Json& v) {
          r.pet_bonus_type =
-             v.is_null() ? std::nullopt : std::optional(text_of(v, "pet_bonus_type"));
+             v.is_null() ? std::nullopt : std::optional(result_text_of(v, "pet_bonus_type"));
        }},
       {"pet_bonus_scalar",
        [](QuestResult& r, const Json& v) {

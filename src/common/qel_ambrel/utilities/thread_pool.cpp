@@ -389,7 +389,7 @@ std::string notes_part(const TaskRecord& record) {
 }
 
 // Read once, so that a report made while the process ends needs no settings.
-std::chrono::milliseconds webhook_timeout() {
+std::chrono::milliseconds pool_webhook_timeout() {
   try {
     return support::settings().timeout(support::Service::webhook);
   } catch (const support::Error&) {
@@ -439,7 +439,7 @@ WebHookManagedThreadPoolExecutor::WebHookManagedThreadPoolExecutor(PoolOptions o
                         },
                         [this](const TaskRecord& record) { report(timeout_text(record)); }}),
       webhook_url_(errors_webhook_from_environment()),
-      webhook_timeout_(webhook_timeout()) {}
+      webhook_timeout_(pool_webhook_timeout()) {}
 
 // The callbacks read this object's webhook address: the manager must end before it goes.
 WebHookManagedThreadPoolExecutor::~WebHookManagedThreadPoolExecutor() { shutdown(true); }

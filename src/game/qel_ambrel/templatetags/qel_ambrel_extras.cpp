@@ -29,7 +29,7 @@ namespace {
 
 using V = TemplateValue;
 
-V optional_text(std::optional<std::string_view> text) {
+V extras_optional_text(std::optional<std::string_view> text) {
   if (!text) return nullptr;
   return std::string(*text);
 }
@@ -41,7 +41,7 @@ V class_color_of(const V& value) {
     throw support::ValueError(
         fmt::format("class_to_color: not a class: {}", support::py::str_repr(name)));
   }
-  return optional_text(class_to_color(*hero_class));
+  return extras_optional_text(class_to_color(*hero_class));
 }
 
 V datetime_of(const V& value) {
@@ -104,9 +104,10 @@ constexpr std::array kFilters{
                 [](const V& v, const V*) -> V {
                   return std::string(bonus_to_color(as_number("bonus_to_color", v)));
                 }},
-    FilterEntry{
-        "rank_color", false,
-        [](const V& v, const V*) { return optional_text(rank_color(as_text("rank_color", v))); }},
+    FilterEntry{"rank_color", false,
+                [](const V& v, const V*) {
+                  return extras_optional_text(rank_color(as_text("rank_color", v)));
+                }},
     FilterEntry{"to_datetime", false, [](const V& v, const V*) { return datetime_of(v); }},
     FilterEntry{"sig_figs", true, [](const V& v, const V* a) { return rounded(v, *a); }},
     FilterEntry{"format_float", true,

@@ -37,7 +37,7 @@ constexpr std::uint64_t kStaminaStat = 10;
 
 std::string abi_text() { return contract_abi(kAbiName)->text; }
 
-Value address_value(std::string_view address) { return eth::Address::parse(address); }
+Value abi_address(std::string_view address) { return eth::Address::parse(address); }
 
 int small_int(const Value& value) { return static_cast<int>(value.as_u64()); }
 
@@ -141,7 +141,7 @@ bool WandererInterface::is_meditating(Chain chain, const eth::uint256& hero_id,
 WandererInterface::ActiveMeditations WandererInterface::get_active_meditations(
     std::string_view wallet_address, std::string_view address, Chain chain) {
   const Value list = Blockchain::read(chain, address, abi_text(), "getActiveMeditations",
-                                      {address_value(wallet_address)});
+                                      {abi_address(wallet_address)});
   ActiveMeditations active{std::string(address), {}};
   for (const auto& tuple : list.items()) active.second.push_back(meditation_tuple(tuple));
   return active;
@@ -151,7 +151,7 @@ bool WandererInterface::start_meditation(const ChainData& context, const eth::ui
                                          std::string_view address, StatEnum primary_stat,
                                          StatEnum secondary_stat, StatEnum tertiary_stat,
                                          const std::optional<std::string>& crystal_address) {
-  const Value crystal = crystal_address ? address_value(*crystal_address) : Value(eth::Address{});
+  const Value crystal = crystal_address ? abi_address(*crystal_address) : Value(eth::Address{});
   const auto receipt = Blockchain::write(
       context, address, abi_text(), "startMeditation",
       {hero_id, primary_stat.meditation_value(), secondary_stat.meditation_value(),

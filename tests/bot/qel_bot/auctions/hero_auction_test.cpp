@@ -22,8 +22,6 @@ using eth::uint256;
 using qel::Chain;
 using qel::HeroAuction;
 
-constexpr unsigned kFishing = 4;  // the profession gene of a fisher
-
 TEST(HeroAuctionPrice, IsTheWholeWeiRoundedToHundredthsWithHalvesToEven) {
   const struct {
     double price;

@@ -29,8 +29,6 @@ namespace {
 using qel::Chain;
 using test::StubReply;
 
-constexpr unsigned kFishing = 4;
-
 /// The console client's bot, stopping after a number of passes.
 class PassingPelkBot : public qel::client::PelkQuestBot {
  public:

@@ -24,7 +24,7 @@ using qel::quests::Level;
 using qel::quests::QuestCatalogue;
 using qel::quests::QuestKind;
 
-const QuestKind& kind(const char* name) { return QuestCatalogue::get(name); }
+const QuestKind& catalogue_kind(const char* name) { return QuestCatalogue::get(name); }
 
 TEST(QuestCatalogue, HoldsSixtyEightKindsOfDistinctNamesAndIds) {
   const auto kinds = QuestCatalogue::kinds();
@@ -42,8 +42,9 @@ TEST(QuestCatalogue, HoldsSixtyEightKindsOfDistinctNamesAndIds) {
                            "SdQuestInterfaceV3", "CvQuestInterfaceV3"}) {
     EXPECT_EQ(QuestCatalogue::find(base), nullptr) << base;
   }
-  EXPECT_EQ(test_rig::thrown_message<support::KeyError>([] { (void)kind("CvGardening"); }),
-            "No quest kind CvGardening");
+  EXPECT_EQ(
+      test_rig::thrown_message<support::KeyError>([] { (void)catalogue_kind("CvGardening"); }),
+      "No quest kind CvGardening");
 }
 
 TEST(QuestCatalogue, KindsTellThemselvesApart) {
@@ -80,7 +81,7 @@ TEST(QuestCatalogue, KindsTellThemselvesApart) {
        Level::Training, 4, 6, 5, -1},
   };
   for (const auto& c : cases) {
-    const auto& k = kind(c.name);
+    const auto& k = catalogue_kind(c.name);
     EXPECT_EQ(k.name(), c.name);
     EXPECT_EQ(k.chain(), c.chain) << c.name;
     EXPECT_EQ(k.core().name(), c.core) << c.name;
@@ -98,7 +99,7 @@ TEST(QuestCatalogue, LevelTenKindsDifferFromTheirLevelOneKindOnlyInNameAndLevel)
   int pairs = 0;
   for (const auto& ten : QuestCatalogue::kinds()) {
     if (ten.level() != Level::TenProfession) continue;
-    const auto& one = kind(ten.name().substr(0, ten.name().size() - 2).c_str());
+    const auto& one = catalogue_kind(ten.name().substr(0, ten.name().size() - 2).c_str());
     ++pairs;
     EXPECT_EQ(one.level(), Level::Profession) << one.name();
     EXPECT_EQ(&one.core(), &ten.core()) << ten.name();
@@ -124,12 +125,12 @@ TEST(QuestCatalogue, GardensTakeTheirPoolsIdAsType) {
     EXPECT_EQ(k.profession(), ProfessionEnum::Gardening) << k.name();
   }
   EXPECT_EQ(gardens, 36);
-  EXPECT_EQ(*kind("CvBtcUsdcGardening").pool(), qel::CvPoolId::BTC_USDC);
-  EXPECT_EQ(*kind("SdJadeKlayGardening10").pool(), qel::SdPoolId::JADE_KLAY);
+  EXPECT_EQ(*catalogue_kind("CvBtcUsdcGardening").pool(), qel::CvPoolId::BTC_USDC);
+  EXPECT_EQ(*catalogue_kind("SdJadeKlayGardening10").pool(), qel::SdPoolId::JADE_KLAY);
 }
 
 TEST(QuestCatalogue, TrainingKindsTrainTheirStatAndAddItsCrystal) {
-  const auto& luck = kind("CvLuckTraining");
+  const auto& luck = catalogue_kind("CvLuckTraining");
   EXPECT_TRUE(luck.is_training());
   EXPECT_FALSE(luck.is_profession());
   EXPECT_EQ(luck.stat(), StatEnum::Luck);
@@ -160,24 +161,24 @@ TEST(QuestCatalogue, RewardOptionsNameCatalogTokensOrContracts) {
       EXPECT_TRUE(token || contract) << k.name() << ": " << reward;
     }
   }
-  EXPECT_EQ(kind("SdJewelJadeGardening").reward_options(),
+  EXPECT_EQ(catalogue_kind("SdJewelJadeGardening").reward_options(),
             (std::vector<std::string>{"WJewel", "Jade", "Bluestem", "Spiderfruit", "Milkweed",
                                       "GaiasTears", "ShvasRune", "MokshaRune", "GreenPetEgg"}));
-  EXPECT_EQ(kind("CvFishing10").reward_options(),
+  EXPECT_EQ(catalogue_kind("CvFishing10").reward_options(),
             (std::vector<std::string>{"FrostBloater", "SpeckleTail", "ThreeEyedEel", "KingPincer",
                                       "Shimmerskin", "Ironscale", "Lanterneye", "GaiasTears",
                                       "ShvasRune", "MokshaRune", "BluePetEgg"}));
   EXPECT_EQ(
-      kind("SdGoldMining").reward_options(),
+      catalogue_kind("SdGoldMining").reward_options(),
       (std::vector<std::string>{"Gold", "GaiasTears", "ShvasRune", "MokshaRune", "YellowPetEgg"}));
-  EXPECT_TRUE(kind("CvCrystalMining").reward_options().empty());
+  EXPECT_TRUE(catalogue_kind("CvCrystalMining").reward_options().empty());
 }
 
 TEST(QuestCatalogue, UniqueIdPacksChainInstanceTypeAndLevel) {
-  EXPECT_EQ(kind("CvFishing").get_unique_id(), (1U << 24) + (1U << 16));
-  EXPECT_EQ(kind("SdJewelAvaxGardening10").get_unique_id(),
+  EXPECT_EQ(catalogue_kind("CvFishing").get_unique_id(), (1U << 24) + (1U << 16));
+  EXPECT_EQ(catalogue_kind("SdJewelAvaxGardening10").get_unique_id(),
             2U * (1U << 24) + 5U * (1U << 16) + 7U * (1U << 8) + 10U);
-  EXPECT_EQ(kind("CvAgilityTraining").get_unique_id(),
+  EXPECT_EQ(catalogue_kind("CvAgilityTraining").get_unique_id(),
             (1U << 24) + 6U * (1U << 16) + 4U * (1U << 8) + 1U);
 }
 

@@ -36,7 +36,7 @@ using qel::Blockchain;
 using qel::Chain;
 using support::Clock;
 
-constexpr std::uint64_t kQelChainId = 53935;
+constexpr std::uint64_t kWatcherChainId = 53935;
 constexpr auto kProgressPath = "/count/Poked/";
 // The start-up test stops before any reader is made.
 constexpr auto kNoContract = "0x0000000000000000000000000000000000000001";
@@ -79,7 +79,7 @@ bool held_elsewhere(std::recursive_mutex& lock) {
 }
 
 template <class Condition>
-bool eventually(Condition condition, std::chrono::seconds limit = 30s) {
+bool watcher_eventually(Condition condition, std::chrono::seconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -175,7 +175,7 @@ class EventWatcherTest : public test::GatewayTest {
 /// Waits until the node's latest block is `number`: anvil may answer a mining request before
 /// the last block is the latest.
 void settle(test::AnvilNode& node, std::uint64_t number) {
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(watcher_eventually([&] {
     return std::stoull(node.rpc("eth_blockNumber").get<std::string>(), nullptr, 16) == number;
   }));
 }
@@ -187,12 +187,12 @@ struct ProbeNode {
     if (blocks > 1) node.mine(static_cast<unsigned>(blocks - 1));
     settle(node, blocks);
   }
-  test::AnvilNode node{kQelChainId};
+  test::AnvilNode node{kWatcherChainId};
   std::string probe;
 };
 
 TEST_F(EventWatcherTest, FollowsEventsAcrossWindowsAndFailsOverToTheSecondNode) {
-  test::AnvilNode first(kQelChainId), second(kQelChainId);
+  test::AnvilNode first(kWatcherChainId), second(kWatcherChainId);
   std::string probe;
   for (auto* node : {&first, &second}) {
     // The same deployer nonce gives the same address, so both nodes hold the same contract.
@@ -220,15 +220,15 @@ TEST_F(EventWatcherTest, FollowsEventsAcrossWindowsAndFailsOverToTheSecondNode) 
          }});
 
   // Blocks 2..17 in windows of 5; block 17 alone waits for a later one.
-  ASSERT_TRUE(eventually([&] { return reported().size() == 3; })) << output.err();
+  ASSERT_TRUE(watcher_eventually([&] { return reported().size() == 3; })) << output.err();
   // The second node moves on while the watcher still reads the first.
   poke(second, probe, 5);  // block 18
   second.mine(2);
   settle(second, 20);
   first.stop();
-  ASSERT_TRUE(eventually([&] { return reported().size() == 4; })) << output.err();
+  ASSERT_TRUE(watcher_eventually([&] { return reported().size() == 4; })) << output.err();
   // After the window 17-20 the watcher is level with the chain: the iteration delay.
-  ASSERT_TRUE(eventually([&] { return delays_of(2s) == 1; }));
+  ASSERT_TRUE(watcher_eventually([&] { return delays_of(2s) == 1; }));
   watcher_->stop();
   EXPECT_TRUE(watcher_->finished());
 
@@ -272,8 +272,9 @@ TEST_F(EventWatcherTest, StartsFromTheStoredProgressOrTheBlockBeforeTheLatest) {
     service_.clear_requests();
     support::CapturedOutput output;
     start({.contract = chain.probe, .event_name = event_name, .task_name = ""});
-    ASSERT_TRUE(eventually([&] { return output.out().find("Watching") != std::string::npos; }))
-        << name;
+    ASSERT_TRUE(watcher_eventually([&] {
+      return output.out().find("Watching") != std::string::npos;
+    })) << name;
     watcher_->stop();
     EXPECT_NE(
         output.out().find(fmt::format("Watching QelChain  ({}) starting with block {}\n",
@@ -299,13 +300,13 @@ TEST_F(EventWatcherTest, ProgressOneBelowTheLatestBlockWaitsThenTakesBothNewBloc
   support::CapturedOutput output;
   start({.contract = chain.probe});  // stored progress 100
 
-  ASSERT_TRUE(eventually([&] { return delays_of(1s) >= 2; }));  // waited, twice
+  ASSERT_TRUE(watcher_eventually([&] { return delays_of(1s) >= 2; }));  // waited, twice
   EXPECT_TRUE(proxy.params_of("eth_getLogs").empty());
   EXPECT_TRUE(reported().empty());
 
   chain.node.mine(1);  // block 102
   settle(chain.node, 102);
-  ASSERT_TRUE(eventually([&] { return !reported().empty(); }));
+  ASSERT_TRUE(watcher_eventually([&] { return !reported().empty(); }));
   watcher_->stop();
   EXPECT_EQ(reported(), std::vector<std::uint64_t>{102});
   const auto queries = proxy.params_of("eth_getLogs");
@@ -356,7 +357,7 @@ TEST_F(EventWatcherTest, AFailedPassRepeatsItsWindowOnlyWhenLogsOrTheBuilderFail
     support::CapturedOutput output;
     start(watch);
     // The failure's wait, then a wait for a block after 105.
-    ASSERT_TRUE(eventually([&] { return delays_of(1s) >= waits_before + 2; })) << name;
+    ASSERT_TRUE(watcher_eventually([&] { return delays_of(1s) >= waits_before + 2; })) << name;
     watcher_->stop();
 
     const std::string out = output.out();
@@ -390,7 +391,7 @@ test::HttpStub::Handler lying_node(bool answers_logs_once) {
     nlohmann::json reply = {{"jsonrpc", "2.0"}, {"id", call.at("id")}};
     if (*logs_answered) return test::StubReply::text("down", 503);
     if (method == "eth_chainId") {
-      reply["result"] = fmt::format("0x{:x}", kQelChainId);
+      reply["result"] = fmt::format("0x{:x}", kWatcherChainId);
     } else if (method == "eth_blockNumber") {
       reply["result"] = "0xf4240";
     } else if (method == "eth_getLogs" && answers_logs_once) {
@@ -444,7 +445,7 @@ TEST_F(EventWatcherTest, AfterANodeThatLiedAboutItsHeightTheWatcherGoesOnFromThe
     std::recursive_mutex chain_lock;
     start({.contract = chain.probe, .catchup_size = 1000, .chain_lock = &chain_lock});
 
-    ASSERT_TRUE(eventually([&] { return output.out().find(line) != std::string::npos; }))
+    ASSERT_TRUE(watcher_eventually([&] { return output.out().find(line) != std::string::npos; }))
         << name << "\n"
         << output.out() << output.err();
     {
@@ -455,10 +456,10 @@ TEST_F(EventWatcherTest, AfterANodeThatLiedAboutItsHeightTheWatcherGoesOnFromThe
       chain.node.mine(1);
       settle(chain.node, 12);
     }
-    ASSERT_TRUE(eventually([&] { return received().size() == expected_received.size(); }))
+    ASSERT_TRUE(watcher_eventually([&] { return received().size() == expected_received.size(); }))
         << name << "\n"
         << output.out() << output.err();
-    ASSERT_TRUE(eventually([&] { return reported() == expected_reported; }))
+    ASSERT_TRUE(watcher_eventually([&] { return reported() == expected_reported; }))
         << name << "\n"
         << output.out() << output.err();
     watcher_->stop();

@@ -19,19 +19,20 @@ using qel::BarkeepInterface;
 using qel::HeroAgentInterface;
 using qel::test::GameApiTest;
 
-const std::string kWallet = "0x1111111111111111111111111111111111111111";
+const std::string kBarkeepWallet = "0x1111111111111111111111111111111111111111";
 
 // Each forwarding operation, reporting whether it gave a value.
 const std::vector<std::pair<std::string, std::function<bool()>>>& forwarders() {
   static const std::vector<std::pair<std::string, std::function<bool()>>> all = {
       {"heroes from list", [] { return BarkeepInterface::get_heroes_from_list({3}).has_value(); }},
-      {"heroes by user", [] { return BarkeepInterface::get_heroes_by_user(kWallet).has_value(); }},
+      {"heroes by user",
+       [] { return BarkeepInterface::get_heroes_by_user(kBarkeepWallet).has_value(); }},
       {"heroes by users",
-       [] { return BarkeepInterface::get_heroes_by_users({kWallet}).has_value(); }},
+       [] { return BarkeepInterface::get_heroes_by_users({kBarkeepWallet}).has_value(); }},
       {"hero data", [] { return BarkeepInterface::get_hero_data(3).has_value(); }},
       {"hero auctions", [] { return HeroAgentInterface::get_hero_auctions({100}).has_value(); }},
       {"active auctions",
-       [] { return HeroAgentInterface::get_active_hero_auctions(0, kWallet).has_value(); }},
+       [] { return HeroAgentInterface::get_active_hero_auctions(0, kBarkeepWallet).has_value(); }},
       {"completed auctions",
        [] { return HeroAgentInterface::get_completed_hero_auctions(0).has_value(); }},
   };

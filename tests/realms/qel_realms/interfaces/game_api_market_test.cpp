@@ -20,7 +20,7 @@ using qel::test::GameApiTest;
 
 const std::string kGold = "0x576C260513204392F0eC0bc865450872025CB1cA";  // checksum form
 const std::string kTears = "0x8F655142104478724bbC72664042EA09EBbF7B38";
-const std::string kWallet = "0x1111111111111111111111111111111111111111";
+const std::string kMarketWallet = "0x1111111111111111111111111111111111111111";
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -148,27 +148,28 @@ TEST_F(GameApiTest, HungryPetsWindowAndRealm) {
   const std::vector<std::tuple<std::optional<qel::Chain>, std::optional<double>, std::string>>
       cases = {
           {std::nullopt, std::nullopt,
-           "hungryAt_lte:1700021600,owner:\"" + kWallet + "\",currentRealm:\"SER2\""},  // no chain
+           "hungryAt_lte:1700021600,owner:\"" + kMarketWallet +
+               "\",currentRealm:\"SER2\""},  // no chain
           {qel::Chain::QelChain, 60.9,
-           "hungryAt_lte:1700000060,owner:\"" + kWallet +
+           "hungryAt_lte:1700000060,owner:\"" + kMarketWallet +
                "\",currentRealm:\"CRY\""},  // cut to whole
           {qel::Chain::Harmony, 0.0,
-           "hungryAt_lte:1700000000,owner:\"" + kWallet + "\",currentRealm:\"SER1\""},
+           "hungryAt_lte:1700000000,owner:\"" + kMarketWallet + "\",currentRealm:\"SER1\""},
           {qel::Chain::Klaytn, 1.0,
-           "hungryAt_lte:1700000001,owner:\"" + kWallet + "\",currentRealm:\"SER2\""},
+           "hungryAt_lte:1700000001,owner:\"" + kMarketWallet + "\",currentRealm:\"SER2\""},
       };
   for (const auto& [chain, window, where] : cases) {
     stub_.clear_requests();
-    const auto ids = Pets::get_hungry_ids(kWallet, chain, window);
+    const auto ids = Pets::get_hungry_ids(kMarketWallet, chain, window);
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{9, 4})) << where;
     EXPECT_EQ(query_texts().at(0),
               "{pets(orderBy:hungryAt,orderDirection:asc,where:{hungryAt_not:0," + where +
                   "}){id,hungryAt,currentRealm}}");
   }
   reply_data(ordered_json::object());
-  EXPECT_EQ(Pets::get_hungry_ids(kWallet, qel::Chain::QelChain).value().size(), 0U);
+  EXPECT_EQ(Pets::get_hungry_ids(kMarketWallet, qel::Chain::QelChain).value().size(), 0U);
   stub_.on("POST", "/graphql", ::test::StubReply::text("oops"));
-  EXPECT_EQ(Pets::get_hungry_ids(kWallet, qel::Chain::QelChain), std::nullopt);
+  EXPECT_EQ(Pets::get_hungry_ids(kMarketWallet, qel::Chain::QelChain), std::nullopt);
 }
 
 }  // namespace

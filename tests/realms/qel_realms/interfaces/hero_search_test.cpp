@@ -42,8 +42,8 @@ std::string join(const std::vector<std::string>& parts) {
 std::string default_fields() { return join(Hero::default_fields()); }
 std::string pet_fields() { return join(Pets::pet_fields()); }
 
-const std::string kAlice = "0x1111111111111111111111111111111111111111";
-const std::string kBob = "0x2222222222222222222222222222222222222222";
+const std::string kSearchAlice = "0x1111111111111111111111111111111111111111";
+const std::string kSearchBob = "0x2222222222222222222222222222222222222222";
 // The fixture pack's graveyard, as the alive-only clause lists it (checksum form).
 const std::string kGraveyard =
     "[\"0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed\","
@@ -232,24 +232,25 @@ TEST_F(GameApiTest, OwnersPetsCarryTheirOwnersAndNames) {
     return ::test::StubReply::json(
         ordered_json{{"data", {{"a0", {pet}}, {"a1", {other, nullptr}}}}}.dump());
   });
-  const auto pets = qel::PetInterface::get_pets_by_users({kAlice, kBob}, 5s, Chain::Klaytn);
+  const auto pets =
+      qel::PetInterface::get_pets_by_users({kSearchAlice, kSearchBob}, 5s, Chain::Klaytn);
   ASSERT_TRUE(pets.has_value());
   ASSERT_EQ(pets->size(), 2U);
   EXPECT_EQ((*pets)[0].id, 42);
-  EXPECT_EQ((*pets)[0].user_address, kAlice);
+  EXPECT_EQ((*pets)[0].user_address, kSearchAlice);
   EXPECT_EQ((*pets)[0].user_name, "");
   EXPECT_EQ((*pets)[1].id, 43);
-  EXPECT_EQ((*pets)[1].user_address, kBob);
+  EXPECT_EQ((*pets)[1].user_address, kSearchBob);
   EXPECT_EQ((*pets)[1].user_name, "Bob");
   EXPECT_EQ((*pets)[1].network, Chain::Klaytn);
 
   const auto texts = query_texts();
   const std::string expected =
-      "query { a0 :pets(where:{owner:\"" + kAlice +
-      "\",currentRealm:\"SER2\"}) {...info} a1 :pets(" + "where:{owner:\"" + kBob +
+      "query { a0 :pets(where:{owner:\"" + kSearchAlice +
+      "\",currentRealm:\"SER2\"}) {...info} a1 :pets(" + "where:{owner:\"" + kSearchBob +
       "\",currentRealm:\"SER2\"}) {...info}} fragment info on Pet {" + pet_fields() + "}";
   EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << texts.back();
-  EXPECT_EQ(Realms::get_pet_ids_by_user(kAlice), std::nullopt);
+  EXPECT_EQ(Realms::get_pet_ids_by_user(kSearchAlice), std::nullopt);
 }
 
 // Sale searches price each hero in its chain's currency and sort both chains together; a
@@ -374,8 +375,8 @@ TEST_F(GameApiTest, EmptyOrFailedRepliesGiveTheFailureValues) {
   EXPECT_TRUE(Realms::query_heroes_by_filters({{"CV", "first:1"}}).empty());
   EXPECT_EQ(Hero::get_comps_for_sale(2, ClassEnum::Knight, RarityEnum::Common, 1, 0, 1, 1, 1),
             std::nullopt);
-  EXPECT_EQ(Realms::get_summarized_pets_by_user(kAlice), std::nullopt);
-  EXPECT_EQ(Realms::get_summarized_heroes_by_users({kAlice}), std::nullopt);
+  EXPECT_EQ(Realms::get_summarized_pets_by_user(kSearchAlice), std::nullopt);
+  EXPECT_EQ(Realms::get_summarized_heroes_by_users({kSearchAlice}), std::nullopt);
 
   // The latest id is the first entry's.
   reply_data({{"heroes", {{{"id", "1000000000042"}}}}});
@@ -521,7 +522,7 @@ TEST_F(GameApiTest, IdleCheckOfAHeroOnAQuestOrWithoutARealm) {
   // Not found: not idle, and not moved.
   reply_data({{"hero", nullptr}});
   EXPECT_FALSE(Realms::is_hero_idle(context, 5));
-  EXPECT_FALSE(Realms::transfer_hero(context, kBob, 5).sent);
+  EXPECT_FALSE(Realms::transfer_hero(context, kSearchBob, 5).sent);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using qel::PotionAmounts;
 using qel::Token;
 using Slots = std::array<std::uint16_t, 9>;
 
-std::vector<uint256> ids(std::initializer_list<unsigned> values) {
+std::vector<uint256> hunt_ids(std::initializer_list<unsigned> values) {
   return {values.begin(), values.end()};
 }
 
@@ -101,8 +101,8 @@ class VoidHunts : public test::BuildingChainTest {
 TEST_F(VoidHunts, AHuntStartsWithItsPotionsAtAHigherGasPrice) {
   const PotionAmounts potions = {
       {"Mana Vial", 2}, {"Swiftness Potion", 1}, {"Health Vial", 0}, {"Elixir", 4}};
-  const auto started =
-      building->start_hunt_with_items(hunter(), HuntId::BadMotherclucker, ids({11, 12}), potions);
+  const auto started = building->start_hunt_with_items(hunter(), HuntId::BadMotherclucker,
+                                                       hunt_ids({11, 12}), potions);
   EXPECT_EQ(started.error, "");
   EXPECT_EQ(started.hunt_id, 1);
 
@@ -131,13 +131,13 @@ TEST_F(VoidHunts, EachHeroOfTheWalletsHuntsKeepsItsLatestKind) {
          {eth::Address::parse(wallet()), data_id, eth::abi::Value(list)});
   };
   EXPECT_TRUE(building->get_hero_hunts(wallet()).empty());
-  add(1, ids({5, 6}));
-  add(2, ids({6, 7}));
+  add(1, hunt_ids({5, 6}));
+  add(2, hunt_ids({6, 7}));
   EXPECT_EQ(
       building->get_hero_hunts(wallet()),
       (HuntInterface::HeroHunts{
           {5, HuntId::MadBoar}, {6, HuntId::BadMotherclucker}, {7, HuntId::BadMotherclucker}}));
-  add(3, ids({8}));
+  add(3, hunt_ids({8}));
   try {
     (void)building->get_hero_hunts(wallet());
     ADD_FAILURE() << "nothing thrown";
@@ -149,14 +149,14 @@ TEST_F(VoidHunts, EachHeroOfTheWalletsHuntsKeepsItsLatestKind) {
 TEST_F(VoidHunts, AvailableTimesFollowTheHeroOrderAndARealmWithoutHuntsNeverReads) {
   call(*qel_chain, hunts, "setAvailableAt(uint256,uint256,uint256)", {1, 21, 1700000000});
   call(*qel_chain, hunts, "setAvailableAt(uint256,uint256,uint256)", {2, 22, 1800000000});
-  EXPECT_EQ(building->get_hero_available_times(HuntId::MadBoar, ids({22, 21, 23})),
-            ids({0, 1700000000, 0}));
-  EXPECT_EQ(building->get_hero_available_times(HuntId::BadMotherclucker, ids({22})),
-            ids({1800000000}));
+  EXPECT_EQ(building->get_hero_available_times(HuntId::MadBoar, hunt_ids({22, 21, 23})),
+            hunt_ids({0, 1700000000, 0}));
+  EXPECT_EQ(building->get_hero_available_times(HuntId::BadMotherclucker, hunt_ids({22})),
+            hunt_ids({1800000000}));
 
   const qel::RealmHunts serendale(realm.get(), "");
   qel_chain->proxy.clear();
-  EXPECT_EQ(serendale.get_hero_available_times(HuntId::MadBoar, ids({1, 2, 3})),
+  EXPECT_EQ(serendale.get_hero_available_times(HuntId::MadBoar, hunt_ids({1, 2, 3})),
             std::vector<uint256>(3, uint256(1000000000000ULL)));
   EXPECT_TRUE(qel_chain->methods().empty());
 }
@@ -166,8 +166,8 @@ TEST_F(VoidHunts, FailedStartsGiveNoHuntAndTheirReason) {
   // set-up call, heroes, expected error text
   const std::vector<std::tuple<std::string, std::vector<uint256>, std::string>> cases = {
       {"", {}, "no heroes"},  // a revert at gas estimation, without the node's prefix
-      {"setEmitter", ids({1}), "Failed to locate Hunt ID"},  // the event of another contract
-      {"setRevertFromGasPrice", ids({1}), "Hunt start transaction was mined but failed"},
+      {"setEmitter", hunt_ids({1}), "Failed to locate Hunt ID"},  // the event of another contract
+      {"setRevertFromGasPrice", hunt_ids({1}), "Hunt start transaction was mined but failed"},
   };
   for (const auto& [setup, heroes, expected] : cases) {
     if (setup == "setEmitter") {
@@ -186,7 +186,7 @@ TEST_F(VoidHunts, AStartWhoseReceiptDoesNotComeInTimeGivesNoHunt) {
   qel_chain->node.rpc("evm_setAutomine", {false});
   auto context = hunter();
   context.tx_timeout = 15.0;
-  const auto started = building->start_hunt_with_items(context, HuntId::MadBoar, ids({1}), {});
+  const auto started = building->start_hunt_with_items(context, HuntId::MadBoar, hunt_ids({1}), {});
   EXPECT_EQ(started.hunt_id, 0);
   EXPECT_EQ(started.error, "No receipt for the hunt start within 15.0 seconds");
 }
@@ -200,7 +200,7 @@ TEST_F(VoidHunts, APotionWhoseAllowanceCannotBeEnsuredStopsTheStart) {
            {"Toughness Potion", "Failed to ensure Toughness Potion allowance!"}}) {
     const auto before = read_uint(Chain::QelChain, hunts, "nextId()(uint256)");
     try {
-      (void)building->start_hunt_with_items(hunter(), HuntId::MadBoar, ids({1}), {{label, 1}});
+      (void)building->start_hunt_with_items(hunter(), HuntId::MadBoar, hunt_ids({1}), {{label, 1}});
       ADD_FAILURE() << label << ": nothing thrown";
     } catch (const support::RuntimeError& error) {
       EXPECT_EQ(error.what(), expected);

@@ -43,8 +43,8 @@ const std::string kOwnerFields =
     "hasValidCraftingGenes,nextSummonTime,pet{id}";
 const std::string kAuctionFields =
     "id,winner{id},tokenId{id},startingPrice,endingPrice,startedAt,endedAt,purchasePrice";
-const std::string kAlice = "0x1111111111111111111111111111111111111111";
-const std::string kBob = "0x2222222222222222222222222222222222222222";
+const std::string kGraphqlAlice = "0x1111111111111111111111111111111111111111";
+const std::string kGraphqlBob = "0x2222222222222222222222222222222222222222";
 
 TEST(GameApiFields, ListsHoldTheGameFieldsInOrder) {
   EXPECT_EQ(Hero::default_fields().size(), 63U);
@@ -68,16 +68,16 @@ TEST_F(GameApiTest, QueryTextsArriveByteForByte) {
        },
        "query getHeroes{heroes(where:{id_in: [5,6]}){" + kDefaultFields + "}}"},
       {[] {
-         (void)Hero::get_by_users({kAlice, kBob}, qel::Chain::QelChain, {},
+         (void)Hero::get_by_users({kGraphqlAlice, kGraphqlBob}, qel::Chain::QelChain, {},
                                   {"currentQuest", "staminaFullAt"});
        },
-       " {heroes(where:{owner_in:[\"" + kAlice + "\",\"" + kBob + "\"],network:\"qel\"}) {" +
-           kOwnerFields + ",currentQuest,staminaFullAt}}"},
+       " {heroes(where:{owner_in:[\"" + kGraphqlAlice + "\",\"" + kGraphqlBob +
+           "\"],network:\"qel\"}) {" + kOwnerFields + ",currentQuest,staminaFullAt}}"},
       {[] {
-         (void)GraphQlInterface::Profile::get_names({kAlice, kBob});
+         (void)GraphQlInterface::Profile::get_names({kGraphqlAlice, kGraphqlBob});
        },
-       "query {a0: profiles(first:1,where:{owner:\"" + kAlice + "\"}) {...info} a1: profiles(" +
-           "first:1,where:{owner:\"" + kBob +
+       "query {a0: profiles(first:1,where:{owner:\"" + kGraphqlAlice +
+           "\"}) {...info} a1: profiles(" + "first:1,where:{owner:\"" + kGraphqlBob +
            "\"}) {...info} } fragment info on Profile {id,name}"},
       {[] { (void)qel::GqlAuctions::get_completed_hero_auctions(1700000000); },
        "{saleAuctions(orderBy:endedAt,orderDirection:asc,first:100,where:{winner_not:null,"
@@ -89,10 +89,10 @@ TEST_F(GameApiTest, QueryTextsArriveByteForByte) {
          (void)qel::GqlAuctions::get_hero_auctions({9, 10});
        },
        "query getAuction{saleAuctions(where:{id_in:[9,10]}){" + kAuctionFields + "}}"},
-      {[] { (void)qel::GqlAuctions::get_active_hero_auctions(5, kBob); },
+      {[] { (void)qel::GqlAuctions::get_active_hero_auctions(5, kGraphqlBob); },
        "query getAuction{saleAuctions(first:100,orderBy:startedAt,orderDirection:asc,where:{"
        "startedAt_gt:5,seller:\"" +
-           kBob + "\",open:true}){" + kAuctionFields + "}}"},
+           kGraphqlBob + "\",open:true}){" + kAuctionFields + "}}"},
   };
   reply_data(ordered_json::object());
   for (const auto& [call, expected] : cases) {
@@ -282,7 +282,7 @@ TEST_F(GameApiTest, HostileValuesAreRefusedBeforeAnyRequest) {
        "unclosed string"},
       {[] { return !Hero::get(1, {"id}evil{"}).has_value(); }, "extra field with braces"},
       {[&] {
-         return !Hero::get_by_users({kAlice, hostile_address}).has_value();
+         return !Hero::get_by_users({kGraphqlAlice, hostile_address}).has_value();
        },
        "owner address with quote"},
       {[] { return !Hero::get_by_users({"0x123"}).has_value(); }, "short address"},
@@ -326,10 +326,10 @@ TEST_F(GameApiTest, OwnersHeroesCarryProfileNames) {
     other["owner"] = {{"id", "0x2222222222222222222222222222222222222222"}};
     return ::test::StubReply::json(ordered_json{{"data", {{"heroes", {hero, other}}}}}.dump());
   });
-  const auto heroes = Hero::get_by_users({kAlice, kBob});
+  const auto heroes = Hero::get_by_users({kGraphqlAlice, kGraphqlBob});
   ASSERT_TRUE(heroes.has_value());
   ASSERT_EQ(heroes->size(), 2U);
-  EXPECT_EQ((*heroes)[0]->at("user_address"), kAlice);
+  EXPECT_EQ((*heroes)[0]->at("user_address"), kGraphqlAlice);
   EXPECT_EQ((*heroes)[0]->at("user_name"), "Alice");
   EXPECT_EQ((*heroes)[1]->at("user_name"), "");  // no profile
   EXPECT_FALSE((*heroes)[0]->contains("owner"));
@@ -345,20 +345,21 @@ TEST_F(GameApiTest, OwnersHeroesDoNotWaitLongForSlowNames) {
     return ::test::StubReply::json(ordered_json{{"data", {{"heroes", {hero}}}}}.dump());
   });
   const auto started = std::chrono::steady_clock::now();
-  const auto heroes = Hero::get_heroes_by_user(kAlice, std::nullopt, 2s);
+  const auto heroes = Hero::get_heroes_by_user(kGraphqlAlice, std::nullopt, 2s);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(heroes.has_value());
   ASSERT_EQ(heroes->size(), 1U);
   EXPECT_TRUE((*heroes)[0]->at("user_name").is_null());
-  EXPECT_EQ((*heroes)[0]->at("user_address"), kAlice);
+  EXPECT_EQ((*heroes)[0]->at("user_address"), kGraphqlAlice);
   EXPECT_LT(waited, 2500ms);
 }
 
 TEST_F(GameApiTest, ProfileNamesPairWithAddresses) {
   reply_data({{"a0", ordered_json::array()}, {"a1", {{{"id", "p"}, {"name", "Bob"}}}}});
-  const auto names = GraphQlInterface::Profile::get_names({kAlice, kBob});
+  const auto names = GraphQlInterface::Profile::get_names({kGraphqlAlice, kGraphqlBob});
   ASSERT_TRUE(names.has_value());
-  EXPECT_EQ(*names, (std::map<std::string, std::string>{{kAlice, ""}, {kBob, "Bob"}}));
+  EXPECT_EQ(*names,
+            (std::map<std::string, std::string>{{kGraphqlAlice, ""}, {kGraphqlBob, "Bob"}}));
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ using qel::Quantity;
 using qel::Token;
 using qel::UserInterface;
 
-std::string holder(int index) { return fmt::format("0x{:040x}", 0x7000 + index); }
+std::string user_holder(int index) { return fmt::format("0x{:040x}", 0x7000 + index); }
 
-uint256 pow10(int exponent) {
+uint256 user_pow10(int exponent) {
   uint256 value = 1;
   for (int i = 0; i < exponent; ++i) value *= 10;
   return value;
@@ -41,20 +41,21 @@ class TokenAccounts : public test::TokenChainTest {
 
 TEST_F(TokenAccounts, BalancesAreDecodedByEachTokensDenominator) {
   const std::vector<std::tuple<Token, int, uint256, Quantity>> cases = {
-      {Token::Crystal, 18, 25 * pow10(17), Quantity(2.5)},
+      {Token::Crystal, 18, 25 * user_pow10(17), Quantity(2.5)},
       {Token::Gold, 3, 12345, Quantity(12.345)},
       {Token::oUSDT, 6, 1, Quantity(1e-6)},  // the smallest unit
       {Token::GaiasTears, 0, 7, Quantity(uint256(7))},
       {Token::GaiasTears, 0, 0, Quantity(uint256(0))},  // nothing held
       // whole-unit items keep counts past double precision exactly
-      {Token::ShvasRune, 0, pow10(20) + 1, Quantity(pow10(20) + 1)},
+      {Token::ShvasRune, 0, user_pow10(20) + 1, Quantity(user_pow10(20) + 1)},
   };
   int index = 0;
   for (const auto& [token, decimals, raw, expected] : cases) {
     const auto address = deploy_token(*qel_chain, std::string(token.name()), decimals);
-    call(*qel_chain, address, "mint(address,uint256)", {eth::Address::parse(holder(index)), raw});
+    call(*qel_chain, address, "mint(address,uint256)",
+         {eth::Address::parse(user_holder(index)), raw});
     const Quantity got =
-        UserInterface::get_balance(*contract(token, address), Chain::QelChain, holder(index));
+        UserInterface::get_balance(*contract(token, address), Chain::QelChain, user_holder(index));
     EXPECT_EQ(got, expected) << token.name();
     EXPECT_EQ(got.is_whole(), expected.is_whole()) << token.name();
     ++index;
@@ -62,7 +63,7 @@ TEST_F(TokenAccounts, BalancesAreDecodedByEachTokensDenominator) {
 }
 
 TEST_F(TokenAccounts, EnsureAllowanceApprovesOnlyWhenTheAllowanceFallsShort) {
-  const std::string spender = holder(90);
+  const std::string spender = user_holder(90);
   // existing raw allowance, requested quantity, whether one approval goes out
   const std::vector<std::tuple<uint256, Quantity, bool>> cases = {
       {uint256(5), Quantity(uint256(5)), false},  // exactly enough
@@ -95,9 +96,9 @@ TEST_F(TokenAccounts, EnsureAllowanceApprovesOnlyWhenTheAllowanceFallsShort) {
 TEST_F(TokenAccounts, TheDefaultAllowanceIsEncodedByTheDenominator) {
   const auto address = deploy_token(*qel_chain, "CRYSTAL", 18);
   const auto crystal = contract(Token::Crystal, address);
-  const std::string spender = holder(91);
+  const std::string spender = user_holder(91);
   EXPECT_TRUE(UserInterface::ensure_allowance(wallet_context(), *crystal, spender, 0.5));
-  EXPECT_EQ(raw_allowance(address, spender), (uint256(1) << 128) * pow10(18));
+  EXPECT_EQ(raw_allowance(address, spender), (uint256(1) << 128) * user_pow10(18));
   EXPECT_EQ(UserInterface::get_allowance(Chain::QelChain, wallet(), *crystal, spender),
             Quantity(std::ldexp(1.0, 128)));
 }
@@ -106,7 +107,7 @@ TEST_F(TokenAccounts, ARevertingApprovalFailsToEnsureNamingTheToken) {
   const auto address = deploy_token(*qel_chain, "TEARS", 0);
   const auto tears = contract(Token::GaiasTears, address);
   call(*qel_chain, address, "setApproveReverts(bool)", {true});
-  const std::string spender = eth::Address::parse(holder(92)).checksum();
+  const std::string spender = eth::Address::parse(user_holder(92)).checksum();
   const auto before = sent_count(*qel_chain);
   try {
     UserInterface::require_allowance(wallet_context(), *tears, spender, Quantity(uint256(1)));
@@ -126,9 +127,9 @@ TEST_F(TokenAccounts, ARevertingApprovalFailsToEnsureNamingTheToken) {
 TEST_F(TokenAccounts, AnApprovalMinedWithStatusZeroGivesFalseAfterItsLine) {
   const auto address = deploy_token(*qel_chain, "TEARS", 0);
   const auto tears = contract(Token::GaiasTears, address);
-  const std::string spender = eth::Address::parse(holder(93)).checksum();
+  const std::string spender = eth::Address::parse(user_holder(93)).checksum();
   // The wallet pays 2 gwei; the gas estimate names no price.
-  call(*qel_chain, address, "setApproveRevertsFromGasPrice(uint256)", {pow10(9)});
+  call(*qel_chain, address, "setApproveRevertsFromGasPrice(uint256)", {user_pow10(9)});
   const support::CapturedOutput output;
   EXPECT_FALSE(UserInterface::ensure_allowance(wallet_context(), *tears, spender, 1.0));
   EXPECT_EQ(output.out(), "Approved " + spender + " to spend Gaia's Tears\n");
@@ -145,14 +146,14 @@ TEST_F(TokenAccounts, AnInventoryOfManyTokensIsOneMulticall) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto address = deploy_token(*qel_chain, std::string(items[i].name()), 0);
     if (i % 3 != 0) {
-      call(*qel_chain, address, "mint(address,uint256)", {eth::Address::parse(holder(1)), i});
+      call(*qel_chain, address, "mint(address,uint256)", {eth::Address::parse(user_holder(1)), i});
     }
     tokens.push_back(contract(items[i], address));
   }
   // A contract address without code gives no value and is left out.
-  tokens.push_back(contract(Token::Crystal, holder(99)));
+  tokens.push_back(contract(Token::Crystal, user_holder(99)));
   qel_chain->proxy.clear();
-  const auto balances = UserInterface::get_user_inventory(Chain::QelChain, holder(1), tokens);
+  const auto balances = UserInterface::get_user_inventory(Chain::QelChain, user_holder(1), tokens);
   EXPECT_EQ(qel_chain->methods(), std::vector<std::string>{"eth_call"});
   ASSERT_EQ(balances.size(), items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -161,15 +162,15 @@ TEST_F(TokenAccounts, AnInventoryOfManyTokensIsOneMulticall) {
   EXPECT_FALSE(balances.contains(Token::Crystal.label()));
 
   qel_chain->proxy.clear();
-  EXPECT_TRUE(UserInterface::get_user_inventory(Chain::QelChain, holder(1), {}).empty());
+  EXPECT_TRUE(UserInterface::get_user_inventory(Chain::QelChain, user_holder(1), {}).empty());
   EXPECT_EQ(qel_chain->methods(), std::vector<std::string>{"eth_call"});  // an empty batch
 }
 
 TEST_F(TokenAccounts, SuppliesAreKeyedByCatalogIdentityAndUnreadableOnesCountZero) {
   const auto gold = deploy_token(*qel_chain, "GOLD", 3);
-  call(*qel_chain, gold, "mint(address,uint256)", {eth::Address::parse(holder(2)), 1500});
+  call(*qel_chain, gold, "mint(address,uint256)", {eth::Address::parse(user_holder(2)), 1500});
   const std::vector<qel::TokenContractPtr> tokens = {contract(Token::Gold, gold),
-                                                     contract(Token::Crystal, holder(98))};
+                                                     contract(Token::Crystal, user_holder(98))};
   const auto supply = UserInterface::get_total_supply(tokens, Chain::QelChain);
   ASSERT_EQ(supply.size(), 2U);
   EXPECT_EQ(*supply.find(Token::Gold.info_ptr()), Quantity(1.5));
@@ -185,15 +186,15 @@ TEST_F(TokenAccounts, GardenDepositsReadEveryPoolAndKeepTheStakedOnes) {
              R"({"realm": "CV", "garden_pools": {"CRYSTAL_JEWEL": ")" + pool_token + R"("}})");
   const auto garden = deploy(qel_chain->node, "GameBuildings", "LpStaking");
   call(*qel_chain, garden, "setStake(uint256,address,uint256)",
-       {2, eth::Address::parse(holder(3)), 15 * pow10(17)});
+       {2, eth::Address::parse(user_holder(3)), 15 * user_pow10(17)});
   qel_chain->proxy.clear();
-  const auto deposits = UserInterface::get_garden_deposits(Chain::QelChain, garden, holder(3));
+  const auto deposits = UserInterface::get_garden_deposits(Chain::QelChain, garden, user_holder(3));
   EXPECT_EQ(deposits, (UserInterface::GardenDeposits{{pool_token, 1.5}}));
   EXPECT_EQ(qel_chain->methods(), std::vector<std::string>(13, "eth_call"));  // one per pool
 
-  EXPECT_TRUE(UserInterface::get_garden_deposits(Chain::QelChain, garden, holder(4)).empty());
+  EXPECT_TRUE(UserInterface::get_garden_deposits(Chain::QelChain, garden, user_holder(4)).empty());
   qel_chain->proxy.clear();
-  EXPECT_TRUE(UserInterface::get_garden_deposits(Chain::Harmony, garden, holder(3)).empty());
+  EXPECT_TRUE(UserInterface::get_garden_deposits(Chain::Harmony, garden, user_holder(3)).empty());
   EXPECT_TRUE(qel_chain->methods().empty());
 }
 
@@ -205,14 +206,15 @@ TEST_F(TokenAccounts, PoolSharesComeFromReservesSupplyAndBalance) {
       eth::to_hex(eth::abi::encode(eth::abi::parse_type("(address,address)"),
                                    {eth::Address::parse(crystal), eth::Address::parse(gold)}))
           .substr(2));
-  call(*qel_chain, pair_address, "setReserves(uint112,uint112)", {8 * pow10(18), 4000});
-  call(*qel_chain, pair_address, "mint(address,uint256)", {eth::Address::parse(holder(5)), 1});
-  call(*qel_chain, pair_address, "mint(address,uint256)", {eth::Address::parse(holder(6)), 3});
+  call(*qel_chain, pair_address, "setReserves(uint112,uint112)", {8 * user_pow10(18), 4000});
+  call(*qel_chain, pair_address, "mint(address,uint256)", {eth::Address::parse(user_holder(5)), 1});
+  call(*qel_chain, pair_address, "mint(address,uint256)", {eth::Address::parse(user_holder(6)), 3});
   const auto pair = std::make_shared<const qel::TokenPair>(
       "CV-LP-(Crystal,Gold)", "CV-LP-" + pair_address, Token::Crystal.info_ptr(),
       Token::Gold.info_ptr(), eth::Address::parse(pair_address));
   qel_chain->proxy.clear();
-  const auto shares = UserInterface::get_lp_balances(std::vector{pair}, holder(5), Chain::QelChain);
+  const auto shares =
+      UserInterface::get_lp_balances(std::vector{pair}, user_holder(5), Chain::QelChain);
   EXPECT_EQ(qel_chain->methods(), std::vector<std::string>{"eth_call"});
   ASSERT_EQ(shares.size(), 1U);
   EXPECT_EQ(shares[0].first, pair);
@@ -228,7 +230,7 @@ TEST_F(TokenAccounts, PoolSharesComeFromReservesSupplyAndBalance) {
       "CV-LP-empty", "CV-LP-" + empty_address, Token::Crystal.info_ptr(), Token::Gold.info_ptr(),
       eth::Address::parse(empty_address));
   try {
-    (void)UserInterface::get_lp_balances(std::vector{pair, empty}, holder(5), Chain::QelChain);
+    (void)UserInterface::get_lp_balances(std::vector{pair, empty}, user_holder(5), Chain::QelChain);
     ADD_FAILURE() << "nothing thrown";
   } catch (const support::ValueError& error) {
     EXPECT_STREQ(error.what(), "Pool CV-LP-empty has no supply");
@@ -246,7 +248,7 @@ TEST_F(TokenAccounts, ItemsAreUsedTransferredBurnedAndAirdropped) {
   EXPECT_TRUE(UserInterface::consume_item(consumer, *tears, uint256(1000000000001), context));
 
   const auto transfer =
-      UserInterface::transfer_item(*tears, Quantity(uint256(4)), context, holder(7));
+      UserInterface::transfer_item(*tears, Quantity(uint256(4)), context, user_holder(7));
   ASSERT_TRUE(transfer.has_value());
   EXPECT_TRUE(transfer->succeeded());
   ASSERT_TRUE(UserInterface::burn_item(*tears, Quantity(uint256(5)), context).has_value());
@@ -255,7 +257,7 @@ TEST_F(TokenAccounts, ItemsAreUsedTransferredBurnedAndAirdropped) {
   // the tokens, so its allowance is the one ensured.
   const auto air_drop = test::deploy(qel_chain->node, "GameBuildings", "AirDrop");
   const auto dropped =
-      UserInterface::air_drop_item(context, air_drop, *tears, holder(8), 3.0, "thanks");
+      UserInterface::air_drop_item(context, air_drop, *tears, user_holder(8), 3.0, "thanks");
   ASSERT_TRUE(dropped.has_value());
   EXPECT_TRUE(dropped->succeeded());
 
@@ -263,8 +265,8 @@ TEST_F(TokenAccounts, ItemsAreUsedTransferredBurnedAndAirdropped) {
     return UserInterface::get_balance(*tears, Chain::QelChain, owner);
   };
   EXPECT_EQ(balance(wallet()), Quantity(uint256(20 - 1 - 4 - 5 - 3)));
-  EXPECT_EQ(balance(holder(7)), Quantity(uint256(4)));
-  EXPECT_EQ(balance(holder(8)), Quantity(uint256(3)));
+  EXPECT_EQ(balance(user_holder(7)), Quantity(uint256(4)));
+  EXPECT_EQ(balance(user_holder(8)), Quantity(uint256(3)));
   EXPECT_EQ(balance(consumer), Quantity(uint256(1)));
 }
 

@@ -9,11 +9,11 @@
 namespace qel {
 namespace {
 
-std::string id_list(const QuestBot::HeroIds& ids) {
+std::string start_id_list(const QuestBot::HeroIds& ids) {
   return fmt::format("[{}]", fmt::join(ids, ", "));
 }
 
-std::vector<eth::uint256> chain_ids(const QuestBot::HeroIds& ids) {
+std::vector<eth::uint256> start_chain_ids(const QuestBot::HeroIds& ids) {
   std::vector<eth::uint256> values;
   values.reserve(ids.size());
   for (const HeroId id : ids) values.emplace_back(id);
@@ -69,7 +69,7 @@ QuestBot::HeroIds QuestBot::get_quest_heroes(const QuestKind& kind, const QuestS
 
 bool QuestBot::check_hero_ready(std::int64_t target_stamina, const HeroIds& hero_ids,
                                 const HeroMap& heroes) const {
-  logger.info("\tHeroes: {}", id_list(hero_ids));
+  logger.info("\tHeroes: {}", start_id_list(hero_ids));
   bool ready = true;
   std::vector<std::string> statuses;
   for (const HeroId id : hero_ids) {
@@ -101,8 +101,8 @@ void QuestBot::start_quest(WalletPass& pass, const QuestKind& kind, std::int64_t
   std::optional<QuestInfo> quest;
   try {
     update_gas_for_chain(context, /*force=*/true);
-    logger.info("\t\tStarting {}, Heroes: {}", name, id_list(hero_ids));
-    quest = kind.start(context, chain_ids(hero_ids), attempts);
+    logger.info("\t\tStarting {}, Heroes: {}", name, start_id_list(hero_ids));
+    quest = kind.start(context, start_chain_ids(hero_ids), attempts);
   } catch (const std::exception& error) {
     logger.exception(fmt::format("Failed to Start Quest: {}", name), error);
     return;

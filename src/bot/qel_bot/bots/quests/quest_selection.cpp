@@ -17,6 +17,7 @@
 #include "qel_bot/quests/catalogue.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/realms.hpp"
+#include "support/ascii.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 
@@ -105,12 +106,6 @@ std::optional<InstanceId> instance_of_number(int number) {
 
 const QuestKind* first_of(const Kinds& kinds) { return kinds.empty() ? nullptr : kinds.front(); }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 [[noreturn]] void bad_key(const Json& hero, std::string_view key, std::string_view what) {
   const auto id = hero.find("id");
   throw support::ValueError(fmt::format(
@@ -168,7 +163,9 @@ double skill(const Json& hero, ProfessionEnum profession) {
 
 std::int64_t stat_value(const Json& hero, StatEnum stat) { return whole_of(hero, stat.key()); }
 
-bool is_no_quest(std::string_view address) { return lower(address) == QuestAddress::NO_QUEST; }
+bool is_no_quest(std::string_view address) {
+  return support::ascii_lower(address) == QuestAddress::NO_QUEST;
+}
 
 }  // namespace selection_detail
 
@@ -354,11 +351,11 @@ bool QuestSelection::is_busy_address(std::string_view address) {
   }
   if (lowered == nullptr) {
     std::vector<std::string> addresses;
-    for (const auto& busy : busy_addresses()) addresses.push_back(lower(busy));
+    for (const auto& busy : busy_addresses()) addresses.push_back(support::ascii_lower(busy));
     const std::lock_guard lock(mutex);
     lowered = &lowered_by_pack.try_emplace(pack, std::move(addresses)).first->second;
   }
-  const auto wanted = lower(address);
+  const auto wanted = support::ascii_lower(address);
   return std::find(lowered->begin(), lowered->end(), wanted) != lowered->end();
 }
 

@@ -8,25 +8,19 @@
 
 #include "qel_bot/bot_utils.hpp"
 #include "qel_market/market.hpp"
+#include "support/ascii.hpp"
 
 namespace qel {
 namespace {
 
-std::string number_text(std::optional<double> value) {
+std::string valuation_number_text(std::optional<double> value) {
   return BotUtils::format_float(value).value_or(std::string(support::py::none_text));
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 }  // namespace
 
 bool is_rare_find(std::string_view name) {
-  const std::string text = lower(name);
+  const std::string text = support::ascii_lower(name);
   const auto has = [&](std::string_view part) { return text.find(part) != std::string::npos; };
   return has("egg") || (has("lesser") && has("crystal")) || has("moksha");
 }
@@ -37,7 +31,7 @@ std::optional<double> QuestValuation::usd(double jewel) const {
 }
 
 std::string QuestValuation::money(double jewel) const {
-  return fmt::format("{}j|{}$", number_text(jewel), number_text(usd(jewel)));
+  return fmt::format("{}j|{}$", valuation_number_text(jewel), valuation_number_text(usd(jewel)));
 }
 
 std::optional<double> QuestValuation::jewel_price(const MarketItemPtr& item) const {
@@ -66,7 +60,7 @@ double QuestValuation::value_hero(quests::QuestResult& result, std::string_view 
     const double item_yield = amount * *price;
     hero_yield += item_yield;
     lines.push_back(fmt::format("\t\t\t{}: quantity={} price={} yield={}", name,
-                                number_text(amount), money(*price), money(item_yield)));
+                                valuation_number_text(amount), money(*price), money(item_yield)));
   }
   logger_.info("\t\tHero {} Yield {}: {}", hero_id, money(hero_yield), result.rewards().text());
   // One entry for the item lines, empty when there are none: the log keeps its shape per hero.

@@ -23,6 +23,10 @@ inline constexpr std::string_view kDirectMessagesRefused =
     "Bot reply failed, please Allow Direct Messages from server members to interact with this "
     "bot! If already allowed, please try again.";
 
+/// A field of a gateway event as text: a string as it is, any other value as JSON, nothing
+/// when the event is not an object or lacks the field.
+[[nodiscard]] std::string field_text(const nlohmann::json& data, const char* key);
+
 struct AlertBotConfig {
   support::Secret token;
   std::string channel_name;  ///< the channel whose webhook messages are relayed

@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::chrono::seconds kFollowupLifetime{3};
 
-std::string text_of(const nlohmann::json& data, const char* key) {
-  if (!data.is_object() || !data.contains(key)) return {};
-  const auto& value = data[key];
-  return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
 /// The invoking user: a member's user in a server, the user itself in a direct message.
 gateway::User invoking_user(const nlohmann::json& interaction) {
   const nlohmann::json* user = nullptr;
@@ -30,7 +24,8 @@ gateway::User invoking_user(const nlohmann::json& interaction) {
     user = &interaction["user"];
   }
   if (user == nullptr) throw support::ValueError("Interaction names no user");
-  return {text_of(*user, "id"), text_of(*user, "username"), text_of(*user, "discriminator")};
+  return {field_text(*user, "id"), field_text(*user, "username"),
+          field_text(*user, "discriminator")};
 }
 
 }  // namespace
@@ -48,7 +43,7 @@ std::string AlertBot::alert_service(std::string_view action, const gateway::User
 
 void AlertBot::on_command(const nlohmann::json& interaction) {
   const std::string name =
-      interaction.contains("data") ? text_of(interaction["data"], "name") : std::string();
+      interaction.contains("data") ? field_text(interaction["data"], "name") : std::string();
   if (name != "alert" && name != "stop") return;
   const bool start = name == "alert";
   const std::string_view action = start ? "start" : "stop";
@@ -63,9 +58,9 @@ void AlertBot::on_command(const nlohmann::json& interaction) {
     mail(reply, support::trace_text(error));
   }
 
-  const std::string interaction_id = text_of(interaction, "id");
-  const std::string token = text_of(interaction, "token");
-  const std::string application_id = text_of(interaction, "application_id");
+  const std::string interaction_id = field_text(interaction, "id");
+  const std::string token = field_text(interaction, "token");
+  const std::string application_id = field_text(interaction, "application_id");
   rest_.reply_to_interaction(interaction_id, token, reply, true);
   try {
     rest_.send_message(rest_.open_dm(user.id), reply);

@@ -11,13 +11,14 @@
 #include "support/pytext.hpp"
 
 namespace qel::discord::bots {
-namespace {
 
-std::string text_of(const nlohmann::json& data, const char* key) {
+std::string field_text(const nlohmann::json& data, const char* key) {
   if (!data.is_object() || !data.contains(key)) return {};
   const auto& value = data[key];
   return value.is_string() ? value.get<std::string>() : value.dump();
 }
+
+namespace {
 
 /// The recipient's id: a whole number, or a text of digits.
 std::string recipient_id(const nlohmann::ordered_json& alert) {
@@ -33,21 +34,21 @@ std::string recipient_id(const nlohmann::ordered_json& alert) {
 void AlertBot::on_message(const nlohmann::json& message) {
   const nlohmann::json no_author = nlohmann::json::object();
   const nlohmann::json& author = message.contains("author") ? message["author"] : no_author;
-  if (text_of(author, "id") == own_id_) return;
+  if (field_text(author, "id") == own_id_) return;
   // Only the web service's webhook writes alerts: a person's message is never relayed.
   if (!message.contains("webhook_id") || message["webhook_id"].is_null()) return;
-  const std::string channel_id = text_of(message, "channel_id");
+  const std::string channel_id = field_text(message, "channel_id");
   if (channel_id.empty() || channel_name(channel_id) != config_.channel_name) return;
 
   nlohmann::ordered_json alert;
   try {
-    alert = support::parse_json(text_of(message, "content"));
+    alert = support::parse_json(field_text(message, "content"));
   } catch (const support::ValueError&) {
     return;  // not an alert: left alone
   }
-  relay(alert, text_of(author, "username"));
+  relay(alert, field_text(author, "username"));
   try {
-    rest_.delete_message(channel_id, text_of(message, "id"));
+    rest_.delete_message(channel_id, field_text(message, "id"));
   } catch (const std::exception& error) {
     support::err_trace(error);
   }

@@ -45,18 +45,18 @@ std::vector<std::string> with_head(std::string_view type_field,
   return fields;
 }
 
-const ordered_json& required(const ordered_json& item, std::string_view key) {
+const ordered_json& required_item_field(const ordered_json& item, std::string_view key) {
   const auto found = item.find(key);
   if (found == item.end()) throw support::KeyError(fmt::format("Item map without '{}'", key));
   return *found;
 }
 
-double number(const ordered_json& item, std::string_view key) {
-  return gql::number_value(required(item, key), key);
+double item_number(const ordered_json& item, std::string_view key) {
+  return gql::number_value(required_item_field(item, key), key);
 }
 
 std::int64_t whole(const ordered_json& item, std::string_view key) {
-  const double value = number(item, key);
+  const double value = item_number(item, key);
   if (!std::isfinite(value) || value != std::floor(value)) {
     throw support::ValueError(fmt::format("Item field '{}' is not a whole number", key));
   }
@@ -71,7 +71,7 @@ std::vector<double> scaled(const ordered_json& item, std::string_view stem, int 
                            double divisor) {
   std::vector<double> values;
   for (const std::string& key : numbered(stem, count))
-    values.push_back(number(item, key) / divisor);
+    values.push_back(item_number(item, key) / divisor);
   return values;
 }
 
@@ -117,7 +117,7 @@ struct Common {
 // The id, type and display id, with the catalog's name and description.
 template <class Reader>
 Common common_of(const ordered_json& item, std::string_view type_field, std::string_view what) {
-  Common common{static_cast<std::int64_t>(gql::id_number(required(item, "id"))),
+  Common common{static_cast<std::int64_t>(gql::id_number(required_item_field(item, "id"))),
                 small(item, type_field),
                 whole(item, "displayId"),
                 {},
@@ -138,7 +138,7 @@ void add_common_fields(QelEquipmentInfo& record, const ordered_json& item) {
   const ordered_json price = gql::wei_price(gql::member_or_null(item, "salePrice"));
   // A price of 0 (also sent as the text "0") is no price.
   if (price.is_number() && price.get<double>() != 0.0) record.sale_price = price.get<double>();
-  const ordered_json& realm = required(item, "currentRealm");
+  const ordered_json& realm = required_item_field(item, "currentRealm");
   record.network =
       Chain::from_equipment_api_value(realm.is_string() ? realm.get<std::string>() : std::string());
   const ordered_json& owner = gql::member_or_null(item, "owner");
@@ -184,11 +184,12 @@ Record checked_record(const ordered_json& item, Record (*build)(const ordered_js
 
 QelArmorInfo armor_record(const ordered_json& item) {
   const Common c = common_of<ArmorQuery>(item, "armorType", "Armor");
-  QelArmorInfo record(
-      c.id, c.type, c.display_id, small(item, "rawPhysDefense"), number(item, "physDefScalar"),
-      small(item, "pDefScalarMax"), small(item, "rawMagicDefense"), number(item, "magicDefScalar"),
-      small(item, "mDefScalarMax"), armor_evasion(whole(item, "evasion")),
-      bonuses<ArmorBonus>(item, 5), scaled(item, "bonusScalar", 5, 10.0), c.name, c.description);
+  QelArmorInfo record(c.id, c.type, c.display_id, small(item, "rawPhysDefense"),
+                      item_number(item, "physDefScalar"), small(item, "pDefScalarMax"),
+                      small(item, "rawMagicDefense"), item_number(item, "magicDefScalar"),
+                      small(item, "mDefScalarMax"), armor_evasion(whole(item, "evasion")),
+                      bonuses<ArmorBonus>(item, 5), scaled(item, "bonusScalar", 5, 10.0), c.name,
+                      c.description);
   add_common_fields(record, item);
   return record;
 }
@@ -201,9 +202,9 @@ QelWeaponInfo weapon_record(const ordered_json& item) {
       smalls(item, "pScalarMax", 3), scaling_stats(item, "mScalarStat"),
       scaled(item, "mScalarValue", 3, 10.0), smalls(item, "mScalarMax", 3),
       bonuses<WeaponBonus>(item, 4), scaled(item, "bonusScalar", 4, 10.0),
-      small(item, "accuracyRequirement"), number(item, "pAccuracyAtRequirement") / 1000.0,
-      small(item, "focusRequirement"), number(item, "mAccuracyAtRequirement") / 1000.0,
-      number(item, "speedModifier"), c.name, c.description);
+      small(item, "accuracyRequirement"), item_number(item, "pAccuracyAtRequirement") / 1000.0,
+      small(item, "focusRequirement"), item_number(item, "mAccuracyAtRequirement") / 1000.0,
+      item_number(item, "speedModifier"), c.name, c.description);
   add_common_fields(record, item);
   return record;
 }

@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 16> kGrowthFields{
     "enduranceGrowthP", "enduranceGrowthS", "intelligenceGrowthP", "intelligenceGrowthS",
     "wisdomGrowthP",    "wisdomGrowthS",    "luckGrowthP",         "luckGrowthS"};
 
-const ordered_json& required(const ordered_json& hero, std::string_view key) {
+const ordered_json& required_hero_field(const ordered_json& hero, std::string_view key) {
   const auto found = hero.find(key);
   if (found == hero.end()) {
     throw support::KeyError(fmt::format("Hero map without '{}'", key));
@@ -125,7 +125,7 @@ void set_names(ordered_json& hero) {
 
 // The cleaning steps in their order, in place.
 void clean_steps(ordered_json& hero) {
-  hero["id"] = gql::whole_number(required(hero, "id"));
+  hero["id"] = gql::whole_number(required_hero_field(hero, "id"));
   if (scale_fields(hero, kProfessionSkills, 10.0)) scale_fields(hero, kGrowthFields, 100.0);
   hero["salePrice"] = gql::wei_price(gql::member_or_null(hero, "salePrice"));
   hero["assistingPrice"] = gql::wei_price(gql::member_or_null(hero, "assistingPrice"));

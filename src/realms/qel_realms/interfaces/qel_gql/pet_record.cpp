@@ -27,7 +27,7 @@ const ordered_json& required(const ordered_json& pet, std::string_view key) {
   return *found;
 }
 
-std::int64_t integer(const ordered_json& pet, std::string_view key) {
+std::int64_t pet_integer(const ordered_json& pet, std::string_view key) {
   const ordered_json number = whole_number(required(pet, key));
   if (!number.is_number_integer()) {
     throw support::ValueError(fmt::format("Pet value '{}' does not fit in 64 bits", key));
@@ -42,7 +42,7 @@ std::string text_or_empty(const ordered_json& pet, std::string_view key) {
 
 template <typename Enum>
 Enum member(const ordered_json& pet, std::string_view key) {
-  const std::int64_t value = integer(pet, key);
+  const std::int64_t value = pet_integer(pet, key);
   const auto found = Enum::from_value(static_cast<int>(value));
   if (!found || value != static_cast<int>(value)) {
     throw support::ValueError(fmt::format("Pet value '{}' names nothing: {}", key, value));
@@ -60,7 +60,7 @@ Chain chain_of(const ordered_json& pet) {
 }
 
 // The cleaning steps in their order, in place.
-void clean_steps(ordered_json& pet) {
+void pet_clean_steps(ordered_json& pet) {
   pet["id"] = whole_number(required(pet, "id"));
   pet["salePrice"] = wei_price(member_or_null(pet, "salePrice"));
 
@@ -77,7 +77,7 @@ void clean_steps(ordered_json& pet) {
 
   const EggEnum egg = member<EggEnum>(pet, "eggType");
   pet["egg_type"] = egg.value();
-  const ordered_json row = egg.get_data(integer(pet, "appearance") - 1);
+  const ordered_json row = egg.get_data(pet_integer(pet, "appearance") - 1);
   for (const auto& [key, value] : row.items()) pet[key] = value;
 
   const std::string credits = text_or_empty(pet, "credits");
@@ -88,8 +88,8 @@ void clean_steps(ordered_json& pet) {
 QelPetInfo record_of(const ordered_json& pet) {
   const EggEnum egg = member<EggEnum>(pet, "egg_type");
   const ElementEnum element = member<ElementEnum>(pet, "element");
-  const std::int64_t prof_bonus = integer(pet, "profBonus");
-  const std::int64_t craft_bonus = integer(pet, "craftBonus");
+  const std::int64_t prof_bonus = pet_integer(pet, "profBonus");
+  const std::int64_t craft_bonus = pet_integer(pet, "craftBonus");
   const auto rarity = member<QelTypes::RarityEnum>(pet, "rarity");
   std::optional<CraftBonusEnum> craft_type;
   if (craft_bonus != 0) craft_type = CraftBonusEnum::from_value(element.value());
@@ -103,32 +103,33 @@ QelPetInfo record_of(const ordered_json& pet) {
   std::string art_host = support::settings().text(kArtHostSetting);
   if (art_host.empty() || art_host.back() != '/') art_host += '/';
   return QelPetInfo{
-      QelEggInfo{integer(pet, "season"), integer(pet, "appearance"), text_or_empty(pet, "family"),
+      QelEggInfo{pet_integer(pet, "season"), pet_integer(pet, "appearance"),
+                 text_or_empty(pet, "family"),
                  display_name.empty() ? std::string("Unknown") : display_name,
                  text_or_empty(pet, "variant"), rarity, text_or_empty(pet, "pool"),
                  text_or_empty(pet, "credits"),
                  art_host + std::string(kPetSheets) + text_or_empty(pet, "path"),
                  text_or_empty(pet, "artist")},
-      integer(pet, "id"),
-      integer(pet, "originId"),
+      pet_integer(pet, "id"),
+      pet_integer(pet, "originId"),
       text_or_empty(pet, "name"),
       chain_of(pet),
       egg,
       element,
-      integer(pet, "bonusCount"),
+      pet_integer(pet, "bonusCount"),
       prof_bonus,
       QelPetInfo::parse_prof_bonus(egg, prof_bonus),
       QelPetInfo::parse_bonus_rarity(prof_bonus),
-      integer(pet, "profBonusScalar"),
+      pet_integer(pet, "profBonusScalar"),
       craft_bonus,
       craft_type,
       QelPetInfo::parse_bonus_rarity(craft_bonus),
-      integer(pet, "craftBonusScalar"),
-      integer(pet, "combatBonus"),
-      integer(pet, "combatBonusScalar"),
+      pet_integer(pet, "craftBonusScalar"),
+      pet_integer(pet, "combatBonus"),
+      pet_integer(pet, "combatBonusScalar"),
       member<BackgroundEnum>(pet, "background"),
       required(pet, "shiny").is_boolean() && required(pet, "shiny").get<bool>(),
-      integer(pet, "hungryAt"),
+      pet_integer(pet, "hungryAt"),
       is_blank(equipped_id)
           ? std::nullopt
           : std::optional<std::int64_t>(whole_number(equipped_id).get<std::int64_t>()),
@@ -144,7 +145,7 @@ void clean_pet(ordered_json& pet) {
   // Before any step copies or prints a value: both recurse once per level.
   check_nesting(pet, "A pet");
   try {
-    clean_steps(pet);
+    pet_clean_steps(pet);
   } catch (const ordered_json::exception& error) {
     throw wrong_kind("A pet", error);
   }

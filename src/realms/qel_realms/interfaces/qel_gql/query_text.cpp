@@ -20,7 +20,7 @@ bool is_name_char(char c) noexcept {
 }
 
 // Shown in error texts: short and with its quotes escaped, whatever the caller sent.
-std::string shown(std::string_view text) {
+std::string excerpt(std::string_view text) {
   constexpr std::size_t kShown = 80;
   return support::py::str_repr(text.substr(0, kShown));
 }
@@ -30,7 +30,7 @@ std::string shown(std::string_view text) {
 std::string id_text(const QueryId& id) {
   const std::string& text = id.raw();
   if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) {
-    throw support::ValueError(fmt::format("Invalid id {}: not a whole number", shown(text)));
+    throw support::ValueError(fmt::format("Invalid id {}: not a whole number", excerpt(text)));
   }
   const auto first = text.find_first_not_of('0');
   return first == std::string::npos ? std::string("0") : text.substr(first);
@@ -49,7 +49,7 @@ std::string address_text(std::string_view address) {
                      std::all_of(address.begin() + 2, address.end(), is_hex);
   if (!valid) {
     throw support::ValueError(
-        fmt::format("Invalid address {}: not 0x and 40 hexadecimal digits", shown(address)));
+        fmt::format("Invalid address {}: not 0x and 40 hexadecimal digits", excerpt(address)));
   }
   return std::string(address);
 }
@@ -76,7 +76,7 @@ std::string selection_text(const std::vector<std::string>& fields) {
       }
     }
     if (!valid || depth != 0) {
-      throw support::ValueError(fmt::format("Invalid field selection {}", shown(field)));
+      throw support::ValueError(fmt::format("Invalid field selection {}", excerpt(field)));
     }
   }
   return join(fields, ",");
@@ -111,7 +111,7 @@ std::string argument_text(std::string_view arguments) {
     }
   }
   if (!valid || in_string || !open.empty()) {
-    throw support::ValueError(fmt::format("Invalid argument text {}", shown(arguments)));
+    throw support::ValueError(fmt::format("Invalid argument text {}", excerpt(arguments)));
   }
   return std::string(arguments);
 }
@@ -120,7 +120,7 @@ std::string filter_text(std::string_view filters) {
   if (filters.empty()) return {};
   if (filters.front() != ',') {
     throw support::ValueError(
-        fmt::format("Invalid filter text {}: it must begin with \",\"", shown(filters)));
+        fmt::format("Invalid filter text {}: it must begin with \",\"", excerpt(filters)));
   }
   return argument_text(filters);
 }
@@ -128,14 +128,14 @@ std::string filter_text(std::string_view filters) {
 std::string fragment_text(std::string_view fragment) {
   const bool braced = fragment.size() > 2 && fragment.front() == '{' && fragment.back() == '}';
   if (!braced) {
-    throw support::ValueError(fmt::format("Invalid fragment {}", shown(fragment)));
+    throw support::ValueError(fmt::format("Invalid fragment {}", excerpt(fragment)));
   }
   (void)selection_text({std::string(fragment.substr(1, fragment.size() - 2))});
   return std::string(fragment);
 }
 
 std::string name_text(std::string_view name) {
-  if (!is_name(name)) throw support::ValueError(fmt::format("Invalid name {}", shown(name)));
+  if (!is_name(name)) throw support::ValueError(fmt::format("Invalid name {}", excerpt(name)));
   return std::string(name);
 }
 

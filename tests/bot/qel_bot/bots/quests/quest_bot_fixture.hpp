@@ -61,6 +61,8 @@ class PassingQuestBot : public qel::QuestBot {
 
 class QuestBotChainTest : public QuestCoreChainTest {
  protected:
+  static constexpr unsigned kFishing = 4;  ///< the profession gene of a fisher
+
   explicit QuestBotChainTest(const std::string& name)
       : QuestCoreChainTest(name),
         folder_(std::filesystem::path(::testing::TempDir()) /

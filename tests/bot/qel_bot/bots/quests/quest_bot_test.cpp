@@ -20,7 +20,6 @@ using eth::uint256;
 using qel::Chain;
 using qel::quests::InstanceId;
 
-constexpr unsigned kFishing = 4;  // the profession gene of a fisher
 constexpr unsigned kGardening = 2;
 
 class QuestBotPasses : public test::QuestBotChainTest {

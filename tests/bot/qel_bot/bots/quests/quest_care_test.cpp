@@ -17,8 +17,6 @@ namespace {
 using eth::uint256;
 using qel::Chain;
 
-constexpr unsigned kFishing = 4;
-
 class QuestCare : public test::QuestCareTest {
  protected:
   QuestCare() : QuestCareTest("quest_care") {}

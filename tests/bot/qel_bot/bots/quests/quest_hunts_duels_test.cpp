@@ -16,8 +16,6 @@ namespace {
 using eth::uint256;
 using qel::Chain;
 
-constexpr unsigned kFishing = 4;
-
 class QuestHuntsDuels : public test::QuestCareTest {
  protected:
   QuestHuntsDuels() : QuestCareTest("quest_hunts_duels") {}

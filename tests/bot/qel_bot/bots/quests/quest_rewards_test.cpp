@@ -29,7 +29,6 @@ using qel::Chain;
 using qel::quests::QuestResult;
 using qel::quests::QuestSummary;
 
-constexpr unsigned kFishing = 4;
 const std::string kZero = "0x0000000000000000000000000000000000000000";
 const std::string kUnknown = "0x000000000000000000000000000000000000dEaD";
 

@@ -30,7 +30,7 @@ using qel::quests::QuestCatalogue;
 using qel::quests::QuestInfo;
 using qel::quests::QuestKind;
 
-constexpr auto kZero = "0x0000000000000000000000000000000000000000";
+constexpr auto kZeroAddress = "0x0000000000000000000000000000000000000000";
 constexpr auto kCvCircle = "0xd61f7b9a3e9f4e7a4d8f6e0bb1c2d3e4f5a6b7c8";
 constexpr auto kSdCircle = "0x00000000000000000000000000000000000000A2";
 constexpr auto kCvHunts = "0x00000000000000000000000000000000000000A3";
@@ -82,7 +82,7 @@ struct HeroFields {
   double skill = 20.0;
   std::int64_t stamina = 30;
   std::int64_t full_at = 1000;
-  std::string quest = kZero;
+  std::string quest = kZeroAddress;
 };
 
 Json hero(const HeroFields& fields) {
@@ -287,7 +287,7 @@ TEST_F(QuestSelectionTest, OnlyIdleMeditatingOrHuntingHeroesArePlaced) {
   EXPECT_EQ(QuestSelection::busy_addresses(),
             (std::vector<std::string>{eth::Address::parse(kCvCircle).checksum(),
                                       eth::Address::parse(kSdCircle).checksum(),
-                                      eth::Address::parse(kCvHunts).checksum(), kZero}));
+                                      eth::Address::parse(kCvHunts).checksum(), kZeroAddress}));
 }
 
 TEST_F(QuestSelectionTest, CurrentStaminaCountsTheTimeLeftToFull) {
@@ -331,7 +331,7 @@ TEST(QuestSelectionLookUps, CurrentQuestAddressesDecodeToKinds) {
       {Chain::QelChain, quest_address(6, 0, 9), nullptr},   // no such stat
       {Chain::QelChain, quest_address(9, 0, 0), nullptr},   // no such instance
       {Chain::Harmony, quest_address(1, 0, 0), nullptr},    // no kinds on Harmony
-      {Chain::QelChain, kZero, nullptr},
+      {Chain::QelChain, kZeroAddress, nullptr},
       {Chain::QelChain, "0x00050A0100000000000000000000000000000000", "CvCrystalAvaxGardening10"},
   };
   for (const auto& [chain, address, expected] : cases) {

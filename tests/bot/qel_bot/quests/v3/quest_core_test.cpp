@@ -32,7 +32,7 @@ using qel::quests::QuestInfo;
 using qel::quests::QuestStatus;
 using test_rig::thrown_message;
 
-const qel::quests::QuestKind& kind(const char* name) { return QuestCatalogue::get(name); }
+const qel::quests::QuestKind& core_kind(const char* name) { return QuestCatalogue::get(name); }
 
 std::size_t count_of(const std::string& text, const std::string& line) {
   std::size_t count = 0;
@@ -79,7 +79,7 @@ TEST_F(QuestCores, AStartGivesTheQuestReadBackWithItsStartGas) {
   for (const auto& c : cases) {
     const auto before = one_second_sleeps(clock_);
     const auto context = wallet_context(c.chain);
-    const auto started = kind(c.kind).start(context, {uint256(hero), uint256(hero + 1)}, 5);
+    const auto started = core_kind(c.kind).start(context, {uint256(hero), uint256(hero + 1)}, 5);
     ASSERT_TRUE(started) << c.kind;
     EXPECT_EQ(started->instance_id, c.instance) << c.kind;
     EXPECT_EQ(started->level, c.level) << c.kind;
@@ -94,7 +94,7 @@ TEST_F(QuestCores, AStartGivesTheQuestReadBackWithItsStartGas) {
     EXPECT_DOUBLE_EQ(started->gas_fee_at_start, 2.0 * started->gas_use_at_start);
     EXPECT_EQ(one_second_sleeps(clock_) - before, 1U) << "read back after one second";
     // The record by id agrees with the one read back.
-    const auto by_id = kind(c.kind).get_quest(c.chain, started->id);
+    const auto by_id = core_kind(c.kind).get_quest(c.chain, started->id);
     EXPECT_EQ(by_id.heroes, started->heroes);
     EXPECT_EQ(by_id.stamina_used, c.stamina);
     hero += 2;
@@ -107,7 +107,7 @@ TEST_F(QuestCores, AStartWithoutAReceiptReadsNothingBack) {
   context.tx_timeout = 15.0;
   const support::CapturedOutput captured;
   qel_chain->proxy.clear();
-  EXPECT_FALSE(kind("CvFishing").start(context, {uint256(1)}, 5));
+  EXPECT_FALSE(core_kind("CvFishing").start(context, {uint256(1)}, 5));
   EXPECT_EQ(count_of(captured.out(), "Invalid TX Receipt!\n"), 1U) << captured.out();
   const auto methods = qel_chain->methods();
   const auto sent = std::find(methods.begin(), methods.end(), "eth_sendRawTransaction");
@@ -124,22 +124,22 @@ TEST_F(QuestCores, AStartWhoseNodeDiesAfterTakingItIsAStartWithItsFee) {
   tree["chains"]["QelChain"]["rpc_nodes"] = {first.url(), qel_chain->proxy.url()};
   qel::Blockchain::nodes().load(support::Settings(tree, "test nodes"));
   const support::CapturedOutput captured;
-  const auto started = kind("CvFishing").start(wallet_context(), {uint256(1)}, 5);
+  const auto started = core_kind("CvFishing").start(wallet_context(), {uint256(1)}, 5);
   ASSERT_TRUE(started) << captured.out() << captured.err();
   EXPECT_EQ(started->status, QuestStatus::STARTED);
   EXPECT_GT(started->gas_fee_at_start, 0.0);
   EXPECT_EQ(first.requests("eth_sendRawTransaction"), 1U);
-  EXPECT_EQ(kind("CvFishing").get_quests(wallet_context()).size(), 1U) << "sent once";
+  EXPECT_EQ(core_kind("CvFishing").get_quests(wallet_context()).size(), 1U) << "sent once";
   EXPECT_EQ(captured.out().find("Invalid TX Receipt!"), std::string::npos) << captured.out();
   EXPECT_EQ(captured.out().find("did not complete"), std::string::npos) << captured.out();
 }
 
 TEST_F(QuestCores, AStartThatRevertsOrFailsOnChainIsNoReceipt) {
-  ASSERT_TRUE(kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
+  ASSERT_TRUE(core_kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
   {
     // The hero is busy: the estimate reverts; its trace is logged.
     const support::CapturedOutput captured;
-    EXPECT_FALSE(kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
+    EXPECT_FALSE(core_kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
     EXPECT_NE(captured.out().find("ContractLogicError: execution reverted: hero already questing"),
               std::string::npos)
         << captured.out();
@@ -149,7 +149,7 @@ TEST_F(QuestCores, AStartThatRevertsOrFailsOnChainIsNoReceipt) {
     // Mined with status 0: nothing started.
     call(*qel_chain, cv_core, "setRevertsFromGasPrice(uint256)", {uint256("1500000000")});
     const support::CapturedOutput captured;
-    EXPECT_FALSE(kind("CvFishing").start(wallet_context(), {uint256(2)}, 5));
+    EXPECT_FALSE(core_kind("CvFishing").start(wallet_context(), {uint256(2)}, 5));
     EXPECT_EQ(count_of(captured.out(), "Invalid TX Receipt!\n"), 1U) << captured.out();
   }
   EXPECT_EQ(one_second_sleeps(clock_), 1U);  // only the first start read back
@@ -169,7 +169,7 @@ TEST_F(QuestCores, AStartWhoseQuestCannotBeReadBackGivesNone) {
     call(*qel_chain, cv_core, "setHeroQuestMode(uint8)", {mode});
     const auto before = one_second_sleeps(clock_);
     const support::CapturedOutput captured;
-    EXPECT_FALSE(kind("CvForaging").start(wallet_context(), {uint256(hero++)}, 5)) << mode;
+    EXPECT_FALSE(core_kind("CvForaging").start(wallet_context(), {uint256(hero++)}, 5)) << mode;
     EXPECT_EQ(count_of(captured.out(), "Failed to get Quest Info\n"), 1U) << mode;
     EXPECT_EQ(count_of(captured.out(), "execution reverted: hero quest unavailable"),
               trace_logged ? 3U : 0U)
@@ -177,11 +177,11 @@ TEST_F(QuestCores, AStartWhoseQuestCannotBeReadBackGivesNone) {
     EXPECT_EQ(one_second_sleeps(clock_) - before, 3U) << mode;
   }
   // The transactions were sent all the same.
-  EXPECT_EQ(kind("CvForaging").get_quests(wallet_context()).size(), 3U);
+  EXPECT_EQ(core_kind("CvForaging").get_quests(wallet_context()).size(), 3U);
 }
 
 TEST_F(QuestCores, ACompletionSumsEachHerosEventsInTheirOrder) {
-  const auto& gold_mining = kind("CvGoldMining");
+  const auto& gold_mining = core_kind("CvGoldMining");
   auto quest = gold_mining.start(wallet_context(), {uint256(1), uint256(2)}, 5);
   ASSERT_TRUE(quest);
   const auto gold = eth::Address::parse("0x00000000000000000000000000000000000000a1");
@@ -222,9 +222,11 @@ TEST_F(QuestCores, ACompletionSumsEachHerosEventsInTheirOrder) {
 }
 
 TEST_F(QuestCores, ACompletionWithoutEventsGivesNoResults) {
-  auto quest = kind("SdJadeKlayGardening").start(wallet_context(Chain::Klaytn), {uint256(4)}, 5);
+  auto quest =
+      core_kind("SdJadeKlayGardening").start(wallet_context(Chain::Klaytn), {uint256(4)}, 5);
   ASSERT_TRUE(quest);
-  const auto summary = kind("SdJadeKlayGardening").complete(wallet_context(Chain::Klaytn), *quest);
+  const auto summary =
+      core_kind("SdJadeKlayGardening").complete(wallet_context(Chain::Klaytn), *quest);
   ASSERT_TRUE(summary);
   EXPECT_TRUE(summary->results.empty());
   EXPECT_EQ(summary->block_number,
@@ -235,35 +237,36 @@ TEST_F(QuestCores, CompletingAnIdleHeroRaisesNotQuesting) {
   QuestInfo idle;
   idle.heroes = {uint256(77)};
   const auto text = thrown_message<support::ContractLogicError>(
-      [&] { (void)kind("CvFishing").complete(wallet_context(), idle); });
+      [&] { (void)core_kind("CvFishing").complete(wallet_context(), idle); });
   EXPECT_NE(text.find("not questing"), std::string::npos) << text;
 }
 
 TEST_F(QuestCores, ACompletionMinedWithStatusZeroIsNoSummary) {
-  auto quest = kind("CvFishing").start(wallet_context(), {uint256(1)}, 5);
+  auto quest = core_kind("CvFishing").start(wallet_context(), {uint256(1)}, 5);
   ASSERT_TRUE(quest);
   call(*qel_chain, cv_core, "setRevertsFromGasPrice(uint256)", {uint256("1500000000")});
   const auto text = thrown_message<support::ContractLogicError>(
-      [&] { (void)kind("CvFishing").complete(wallet_context(), *quest); });
+      [&] { (void)core_kind("CvFishing").complete(wallet_context(), *quest); });
   EXPECT_EQ(text.rfind(fmt::format("Completion of quest {} (hero 1) reverted in block ",
                                    eth::to_decimal(quest->id)),
                        0),
             0U)
       << text;
-  EXPECT_GT(quest->gas_use_at_complete, 0.0);                            // the fee was paid
-  EXPECT_EQ(kind("CvFishing").get_quests(wallet_context()).size(), 1U);  // still on the quest
+  EXPECT_GT(quest->gas_use_at_complete, 0.0);                                 // the fee was paid
+  EXPECT_EQ(core_kind("CvFishing").get_quests(wallet_context()).size(), 1U);  // still on the quest
 }
 
 TEST_F(QuestCores, ActiveQuestsComeInTheCoresOrderPerWallet) {
-  ASSERT_TRUE(kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
-  ASSERT_TRUE(kind("CvCrystalAvaxGardening").start(wallet_context(), {uint256(2), uint256(3)}, 5));
-  ASSERT_TRUE(kind("CvFishing").start(account_context(1, Chain::QelChain), {uint256(4)}, 5));
-  const auto quests = kind("CvForaging").get_quests(wallet_context());
+  ASSERT_TRUE(core_kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
+  ASSERT_TRUE(
+      core_kind("CvCrystalAvaxGardening").start(wallet_context(), {uint256(2), uint256(3)}, 5));
+  ASSERT_TRUE(core_kind("CvFishing").start(account_context(1, Chain::QelChain), {uint256(4)}, 5));
+  const auto quests = core_kind("CvForaging").get_quests(wallet_context());
   ASSERT_EQ(quests.size(), 2U);
   EXPECT_EQ(quests[0].instance_id, InstanceId::Fishing);
   EXPECT_EQ(quests[1].instance_id, InstanceId::Gardening);
   EXPECT_EQ(quests[1].heroes, (std::vector<uint256>{uint256(2), uint256(3)}));
-  EXPECT_TRUE(kind("SdForaging").get_quests(wallet_context(Chain::Klaytn)).empty());
+  EXPECT_TRUE(core_kind("SdForaging").get_quests(wallet_context(Chain::Klaytn)).empty());
 }
 
 TEST_F(QuestCores, ReadsAreTriedThreeTimesMovingToTheNextNode) {
@@ -272,17 +275,17 @@ TEST_F(QuestCores, ReadsAreTriedThreeTimesMovingToTheNextNode) {
   tree["chains"]["QelChain"]["rpc_nodes"] = {url, url, url, url};
   tree["chains"]["QelChain"]["archival_nodes"] = {url};
   qel::Blockchain::nodes().load(support::Settings(tree, "test settings"));
-  ASSERT_TRUE(kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
+  ASSERT_TRUE(core_kind("CvFishing").start(wallet_context(), {uint256(1)}, 5));
   {
     qel_chain->proxy.fail_next("eth_call", 1);
     const support::CapturedOutput captured;
-    EXPECT_EQ(kind("CvFishing").get_quests(wallet_context()).size(), 1U);
+    EXPECT_EQ(core_kind("CvFishing").get_quests(wallet_context()).size(), 1U);
     EXPECT_EQ(count_of(captured.out(), "get_quests failed"), 0U);
   }
   {
     qel_chain->proxy.fail_next("eth_call", 3);
     const support::CapturedOutput captured;
-    EXPECT_TRUE(kind("CvFishing").get_quests(wallet_context()).empty());
+    EXPECT_TRUE(core_kind("CvFishing").get_quests(wallet_context()).empty());
     EXPECT_EQ(count_of(captured.out(), "ERROR: CvFishing.get_quests failed!\n"), 1U)
         << captured.out();
     EXPECT_EQ(count_of(captured.out(), "HttpError: eth_call on "), 3U) << captured.out();
@@ -293,16 +296,17 @@ TEST_F(QuestCores, ReadsAreTriedThreeTimesMovingToTheNextNode) {
 
 TEST_F(QuestCores, AQuestOfAnUnknownKindStopsOnlyThatWalletsRead) {
   start_raw(Chain::QelChain, {1}, 7, 0);
-  ASSERT_TRUE(kind("CvFishing").start(account_context(1, Chain::QelChain), {uint256(2)}, 5));
-  EXPECT_EQ(thrown_message([&] { (void)kind("CvFishing").get_quests(wallet_context()); }),
+  ASSERT_TRUE(core_kind("CvFishing").start(account_context(1, Chain::QelChain), {uint256(2)}, 5));
+  EXPECT_EQ(thrown_message([&] { (void)core_kind("CvFishing").get_quests(wallet_context()); }),
             "'7' is not a valid InstanceId");
-  const auto others = kind("CvFishing").get_quests(account_context(1, Chain::QelChain));
+  const auto others = core_kind("CvFishing").get_quests(account_context(1, Chain::QelChain));
   ASSERT_EQ(others.size(), 1U);
   EXPECT_EQ(others[0].heroes, std::vector<uint256>{uint256(2)});
 
   start_raw(Chain::QelChain, {3}, 5, 14, 2);
-  EXPECT_EQ(thrown_message<support::RuntimeError>(
-                [&] { (void)kind("CvFishing").get_quests(account_context(2, Chain::QelChain)); }),
+  EXPECT_EQ(thrown_message<support::RuntimeError>([&] {
+              (void)core_kind("CvFishing").get_quests(account_context(2, Chain::QelChain));
+            }),
             "Invalid CvPoolId: 14");
 }
 
@@ -311,7 +315,7 @@ TEST_F(QuestCores, HeroStaminaIsReadInOneBatch) {
   call(*klaytn, sd_core, "setStamina(uint256,uint256)", {uint256(12), uint256(25)});
   klaytn->proxy.clear();
   const auto stamina =
-      kind("SdFishing")
+      core_kind("SdFishing")
           .get_hero_stamina(wallet_context(Chain::Klaytn), {uint256(11), uint256(12), uint256(13)});
   ASSERT_EQ(stamina.size(), 3U);
   EXPECT_EQ(stamina.at("11")->as_uint(), uint256(20));

@@ -32,7 +32,7 @@ using qel::discord::gateway::ReadyInfo;
 using test::wait_until;
 using Duration = support::Clock::Duration;
 
-constexpr const char* kToken = "hostile-token-never-shown";
+constexpr const char* kHostileToken = "hostile-token-never-shown";
 constexpr double kUsualInterval = 41250;
 
 std::string hello(double interval_ms) {
@@ -58,14 +58,14 @@ int op_of(const std::string& text) {
 GatewayConfig config_for(const test::WebSocketStub& gateway) {
   GatewayConfig config;
   config.url = gateway.url("/?v=10&encoding=json");
-  config.token = support::Secret(std::string(kToken));
+  config.token = support::Secret(std::string(kHostileToken));
   config.ca_file = gateway.certificate_file();
   config.timeout = 10s;
   return config;
 }
 
 /// Handlers that count the READY events.
-GatewayHandlers counting_ready(std::atomic<int>& readies) {
+GatewayHandlers hostile_counting_ready(std::atomic<int>& readies) {
   GatewayHandlers handlers;
   handlers.on_ready = [&readies](const ReadyInfo&) { ++readies; };
   return handlers;
@@ -182,7 +182,7 @@ TEST(HostileGateway, EveryConnectionItEndsIsFollowedByAGrowingWait) {
     }
     EXPECT_LE(gateway.connections(), waits.size() + 1) << hostility.name;
     EXPECT_LE(identifies, gateway.connections()) << hostility.name;
-    EXPECT_EQ(output.err().find(kToken), std::string::npos);
+    EXPECT_EQ(output.err().find(kHostileToken), std::string::npos);
   }
 }
 
@@ -196,7 +196,7 @@ TEST(HostileGateway, ASessionThatStayedUpStartsTheWaitsOver) {
   const support::CapturedOutput output;
   support::ManualClock clock;
   std::atomic<int> readies{0};
-  Running running(config_for(gateway), counting_ready(readies), clock);
+  Running running(config_for(gateway), hostile_counting_ready(readies), clock);
   // Three short sessions in a row, each cut off as soon as it is ready.
   for (std::size_t connection = 0; connection < 3; ++connection) {
     ASSERT_TRUE(wait_until([&] { return readies == static_cast<int>(connection) + 1; }));
@@ -277,7 +277,7 @@ TEST(HostileGateway, AResumeAddressIsUsedOnlyWithTheConfiguredSchemeHostAndPort)
     const support::CapturedOutput output;
     support::ManualClock clock;
     std::atomic<int> readies{0};
-    Running running(config_for(gateway), counting_ready(readies), clock);
+    Running running(config_for(gateway), hostile_counting_ready(readies), clock);
     ASSERT_TRUE(wait_until([&] { return readies == 1; })) << name;
     gateway.close(0, 4000);
     ASSERT_TRUE(gateway.wait_for_received(1, 1, 60s)) << name;

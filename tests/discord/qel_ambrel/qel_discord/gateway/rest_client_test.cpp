@@ -24,12 +24,12 @@ using qel::discord::gateway::RestClient;
 using qel::discord::gateway::route_key;
 using test::StubReply;
 
-constexpr const char* kToken = "rest-token-never-shown";
+constexpr const char* kRestToken = "rest-token-never-shown";
 
 class Rest : public testing::Test {
  protected:
   RestClient client() {
-    return RestClient(stub.url("/api/"), support::Secret(std::string(kToken)), 5s, clock);
+    return RestClient(stub.url("/api/"), support::Secret(std::string(kRestToken)), 5s, clock);
   }
 
   test::HttpStub stub;
@@ -86,7 +86,7 @@ TEST_F(Rest, EachCallSendsItsMethodPathAndBody) {
     ASSERT_EQ(requests.size(), 1U) << path;
     EXPECT_EQ(requests[0].method, method);
     EXPECT_EQ(requests[0].path, path);
-    EXPECT_EQ(requests[0].header("Authorization"), std::string("Bot ") + kToken) << path;
+    EXPECT_EQ(requests[0].header("Authorization"), std::string("Bot ") + kRestToken) << path;
     if (body.is_null()) {
       EXPECT_EQ(requests[0].body, "") << path;
     } else {
@@ -128,7 +128,7 @@ TEST_F(Rest, RefusalsNameTheRouteAndDiscordsCodeButNoToken) {
     EXPECT_EQ(text,
               "Discord refused POST /webhooks/800/:token: 403 Cannot send messages to this user "
               "(code 50007)");
-    EXPECT_EQ(text.find(kToken), std::string::npos);
+    EXPECT_EQ(text.find(kRestToken), std::string::npos);
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(Rest, WaitsBeyondAMinuteFailTheCallInsteadOfSleeping) {
   for (const auto& [name, first, waits] : cases) {
     test::HttpStub local;
     support::ManualClock local_clock;
-    RestClient rest(local.url("/api/"), support::Secret(std::string(kToken)), 5s, local_clock);
+    RestClient rest(local.url("/api/"), support::Secret(std::string(kRestToken)), 5s, local_clock);
     local.enqueue("DELETE", "/api/channels/55/messages/66", first);
     local.on("DELETE", "/api/channels/55/messages/66", StubReply::text("", 204));
     local.on("DELETE", "/api/channels/56/messages/66", StubReply::text("", 204));
@@ -233,7 +233,7 @@ TEST_F(Rest, A429WithARetryBeyondAMinuteIsAnErrorAtOnce) {
   for (const auto& [body, header] : cases) {
     test::HttpStub local;
     support::ManualClock local_clock;
-    RestClient rest(local.url("/api/"), support::Secret(std::string(kToken)), 5s, local_clock);
+    RestClient rest(local.url("/api/"), support::Secret(std::string(kRestToken)), 5s, local_clock);
     StubReply reply = StubReply::json(body, 429);
     if (!header.empty()) reply.with_header("Retry-After", header);
     local.on("GET", "/api/users/@me/guilds", reply);
