@@ -34,11 +34,11 @@ std::string_view trimmed(std::string_view text) noexcept {
   return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-const unsigned char* bytes_of(std::string_view text) noexcept {
+const unsigned char* raw_bytes(std::string_view text) noexcept {
   return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-unsigned char* bytes_of(std::string& text) noexcept {
+unsigned char* raw_bytes(std::string& text) noexcept {
   return reinterpret_cast<unsigned char*>(text.data());
 }
 
@@ -58,7 +58,7 @@ CipherContext new_context() {
 std::array<unsigned char, kMacSize> mac_of(std::string_view signing_key, std::string_view data) {
   std::array<unsigned char, kMacSize> mac{};
   unsigned int size = 0;
-  if (HMAC(EVP_sha256(), signing_key.data(), static_cast<int>(signing_key.size()), bytes_of(data),
+  if (HMAC(EVP_sha256(), signing_key.data(), static_cast<int>(signing_key.size()), raw_bytes(data),
            data.size(), mac.data(), &size) == nullptr ||
       size != kMacSize) {
     throw RuntimeError("HMAC-SHA256 failed");
@@ -76,7 +76,7 @@ void random_fill(unsigned char* out, std::size_t size) {
 
 Secret generate_key() {
   std::string bytes(kKeySize, '\0');
-  random_fill(bytes_of(bytes), bytes.size());
+  random_fill(raw_bytes(bytes), bytes.size());
   Secret key(base64url::encode(bytes));
   secure_wipe(bytes.data(), bytes.size());
   return key;
@@ -129,11 +129,11 @@ std::string Cipher::seal_with_iv(std::string_view plaintext, std::uint64_t times
   const CipherContext context = new_context();
   int written = 0;
   int last = 0;
-  if (EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, bytes_of(key.substr(kHalfKey)),
+  if (EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, raw_bytes(key.substr(kHalfKey)),
                          iv.data()) != 1 ||
-      EVP_EncryptUpdate(context.get(), bytes_of(data) + kHeader, &written, bytes_of(plaintext),
+      EVP_EncryptUpdate(context.get(), raw_bytes(data) + kHeader, &written, raw_bytes(plaintext),
                         static_cast<int>(plaintext.size())) != 1 ||
-      EVP_EncryptFinal_ex(context.get(), bytes_of(data) + kHeader + written, &last) != 1 ||
+      EVP_EncryptFinal_ex(context.get(), raw_bytes(data) + kHeader + written, &last) != 1 ||
       static_cast<std::size_t>(written + last) != sealed_size) {
     throw RuntimeError("AES-128-CBC encryption failed");
   }
@@ -168,7 +168,7 @@ Secret Cipher::unseal(std::string_view token) const {
   const std::string_view key = bytes_.reveal();
   const std::string_view signed_part = std::string_view(data).substr(0, data.size() - kMacSize);
   const auto mac = mac_of(key.substr(0, kHalfKey), signed_part);
-  if (CRYPTO_memcmp(mac.data(), bytes_of(data) + signed_part.size(), kMacSize) != 0) {
+  if (CRYPTO_memcmp(mac.data(), raw_bytes(data) + signed_part.size(), kMacSize) != 0) {
     throw InvalidToken(
         "Fernet token's signature does not match: it was altered or sealed with another key");
   }
@@ -177,11 +177,11 @@ Secret Cipher::unseal(std::string_view token) const {
   const CipherContext context = new_context();
   int written = 0;
   int last = 0;
-  if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, bytes_of(key.substr(kHalfKey)),
-                         bytes_of(data) + 1 + 8) != 1 ||
-      EVP_DecryptUpdate(context.get(), bytes_of(plaintext), &written, bytes_of(data) + kHeader,
+  if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, raw_bytes(key.substr(kHalfKey)),
+                         raw_bytes(data) + 1 + 8) != 1 ||
+      EVP_DecryptUpdate(context.get(), raw_bytes(plaintext), &written, raw_bytes(data) + kHeader,
                         static_cast<int>(sealed_size)) != 1 ||
-      EVP_DecryptFinal_ex(context.get(), bytes_of(plaintext) + written, &last) != 1) {
+      EVP_DecryptFinal_ex(context.get(), raw_bytes(plaintext) + written, &last) != 1) {
     secure_wipe(plaintext.data(), plaintext.size());
     throw InvalidToken("Fernet token's padding is invalid");
   }
