@@ -186,8 +186,9 @@ TEST_F(BotLoop, APassLongerThanTheIntervalWaitsNothing) {
 
 // A configuration listing 10^5 wallets that are not loaded (6 MB, as a hostile or mistaken
 // service may send) is read and checked in linear time, so its error ends the pass at once
-// and a stop is seen soon. Reading it quadratically took minutes; the bound, on this thread's
-// CPU time (the loop's own), is wide for slow and instrumented builds.
+// and a stop is seen soon. Reading it quadratically took minutes a pass, linearly the two
+// passes take about 2 s of this thread's CPU time (the loop's own), which a loaded machine
+// stretches: the bound tells the two apart with room to spare, widened for instrumented builds.
 TEST_F(BotLoop, AConfigurationOfAHundredThousandWalletsEndsItsPassQuickly) {
   constexpr std::size_t kWallets = 100000;
   std::string text = R"({"wallets": {)";
@@ -207,7 +208,7 @@ TEST_F(BotLoop, AConfigurationOfAHundredThousandWalletsEndsItsPassQuickly) {
   EXPECT_TRUE(bot->wallets_run.empty());
   EXPECT_TRUE(logged(fmt::format(
       "KeyError: Wallet 0x{:040x} of the configuration is not loaded from the account file", 1)));
-  EXPECT_LT(took, 4.0 * ::test::kInstrumentedSlowdown) << "two passes";
+  EXPECT_LT(took, 20.0 * ::test::kInstrumentedSlowdown) << "two passes";
 }
 
 TEST_F(BotLoop, AKeyOfAnotherAddressSkipsThatWallet) {
