@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,7 +41,11 @@ class AlertBotTest : public testing::Test {
     discord.add_channel("601", "general");
     discord.add_user("42", "ann", "0");
   }
-  ~AlertBotTest() override { finish(); }
+  ~AlertBotTest() override {
+    finish();
+    // What the bot printed tells where a failed test's bot stood.
+    if (HasFailure()) std::cerr << "bot output:\n" << output.out() << "bot errors:\n" << output.err();
+  }
 
   qel::discord::bots::AlertBotConfig config() {
     qel::discord::bots::AlertBotConfig config;
