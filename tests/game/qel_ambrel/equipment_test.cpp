@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A namespace of its own: the using-directives below must not reach the sources compiled
+// after this one in its batch.
+namespace equipment_test {
 
 using namespace qel;
 using namespace qel::QelTypes;
@@ -435,4 +437,4 @@ TEST(EquipmentStatistics, CountAndErrors) {
             "No statistic 'evasion' for this kind of item");
 }
 
-}  // namespace
+}  // namespace equipment_test

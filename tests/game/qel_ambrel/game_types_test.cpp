@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A namespace of its own: the using-directives below must not reach the sources compiled
+// after this one in its batch.
+namespace game_types_test {
 
 using namespace qel::QelTypes;
 
@@ -193,4 +195,4 @@ TEST(GameTypes, MeditationRecordKeepsItsFields) {
   EXPECT_EQ(meditation.secondary_stat, StatEnum::Luck);
 }
 
-}  // namespace
+}  // namespace game_types_test

@@ -14,7 +14,9 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+// A namespace of its own: the using-directives below must not reach the sources compiled
+// after this one in its batch.
+namespace combat_test {
 
 using namespace qel;
 using nlohmann::ordered_json;
@@ -181,4 +183,4 @@ TEST(GearSets, ListsAndChoicePairs) {
   EXPECT_EQ(slow.desc(), QelAccessoryInfo::get(1, 4).at("description"));
 }
 
-}  // namespace
+}  // namespace combat_test

@@ -11,7 +11,9 @@
 
 #include "support/errors.hpp"
 
-namespace {
+// A namespace of its own: the using-directives below must not reach the sources compiled
+// after this one in its batch.
+namespace gateway_protocol_test {
 
 using namespace qel::discord::gateway;
 
@@ -75,4 +77,4 @@ TEST(GatewayCloseCodes, FatalCodesGiveUpAndSessionLossStartsAnew) {
   }
 }
 
-}  // namespace
+}  // namespace gateway_protocol_test
