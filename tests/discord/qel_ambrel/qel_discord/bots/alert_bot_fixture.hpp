@@ -44,7 +44,8 @@ class AlertBotTest : public testing::Test {
   ~AlertBotTest() override {
     finish();
     // What the bot printed tells where a failed test's bot stood.
-    if (HasFailure()) std::cerr << "bot output:\n" << output.out() << "bot errors:\n" << output.err();
+    if (HasFailure())
+      std::cerr << "bot output:\n" << output.out() << "bot errors:\n" << output.err();
   }
 
   qel::discord::bots::AlertBotConfig config() {
