@@ -45,41 +45,42 @@ class StubNode : public ::testing::Test {
   eth::RpcClient client{keyed_url(), 2s};
 };
 
-enum class Kind { rpc, http, value };
+enum class FailureKind { rpc, http, value };
 
 TEST_F(StubNode, FailedAndMalformedRepliesRaiseClearErrorsNamingTheMethod) {
   const struct {
     const char* what;
     std::string body;
     int status;
-    Kind kind;
+    FailureKind kind;
     int code;  // the node's error code or the HTTP status
     const char* fragment;
   } cases[] = {
       {"node error", R"({"jsonrpc":"2.0","id":{id},"error":{"code":-32005,"message":"limit"}})",
-       200, Kind::rpc, -32005, "node error -32005: limit"},
+       200, FailureKind::rpc, -32005, "node error -32005: limit"},
       {"error to an unreadable request", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,
         "message":"parse error"}})",
-       200, Kind::rpc, -32700, "parse error"},
-      {"rate limited", "{}", 429, Kind::http, 429, "HTTP 429"},
-      {"server fault", "oops", 500, Kind::http, 500, "HTTP 500 Internal Server Error: oops"},
-      {"not JSON", "<html>gateway</html>", 200, Kind::value, 0, "reply is not JSON"},
-      {"no result", R"({"jsonrpc":"2.0","id":{id}})", 200, Kind::value, 0, "neither a result"},
-      {"other id", R"({"jsonrpc":"2.0","id":999,"result":"0x1"})", 200, Kind::value, 0,
+       200, FailureKind::rpc, -32700, "parse error"},
+      {"rate limited", "{}", 429, FailureKind::http, 429, "HTTP 429"},
+      {"server fault", "oops", 500, FailureKind::http, 500, "HTTP 500 Internal Server Error: oops"},
+      {"not JSON", "<html>gateway</html>", 200, FailureKind::value, 0, "reply is not JSON"},
+      {"no result", R"({"jsonrpc":"2.0","id":{id}})", 200, FailureKind::value, 0,
+       "neither a result"},
+      {"other id", R"({"jsonrpc":"2.0","id":999,"result":"0x1"})", 200, FailureKind::value, 0,
        "not for request id"},
-      {"batch", R"([{"jsonrpc":"2.0","id":{id},"result":"0x1"}])", 200, Kind::value, 0,
+      {"batch", R"([{"jsonrpc":"2.0","id":{id},"result":"0x1"}])", 200, FailureKind::value, 0,
        "not a JSON-RPC object"},
-      {"number", R"({"jsonrpc":"2.0","id":{id},"result":5})", 200, Kind::value, 0,
+      {"number", R"({"jsonrpc":"2.0","id":{id},"result":5})", 200, FailureKind::value, 0,
        "not a hex quantity: a JSON number"},
-      {"bad digit", R"({"jsonrpc":"2.0","id":{id},"result":"0x1g"})", 200, Kind::value, 0,
+      {"bad digit", R"({"jsonrpc":"2.0","id":{id},"result":"0x1g"})", 200, FailureKind::value, 0,
        "not a hex quantity"},
-      {"empty hex", R"({"jsonrpc":"2.0","id":{id},"result":"0x"})", 200, Kind::value, 0,
+      {"empty hex", R"({"jsonrpc":"2.0","id":{id},"result":"0x"})", 200, FailureKind::value, 0,
        "not a hex quantity"},
       // One digit past 64 bits; leading zeros do not count.
-      {"too big", R"({"jsonrpc":"2.0","id":{id},"result":"0x10000000000000000"})", 200, Kind::value,
-       0, "below 2^64"},
-      {"malformed error", R"({"jsonrpc":"2.0","id":{id},"error":"bad"})", 200, Kind::value, 0,
-       "error is not an object"},
+      {"too big", R"({"jsonrpc":"2.0","id":{id},"result":"0x10000000000000000"})", 200,
+       FailureKind::value, 0, "below 2^64"},
+      {"malformed error", R"({"jsonrpc":"2.0","id":{id},"error":"bad"})", 200, FailureKind::value,
+       0, "error is not an object"},
   };
   for (const auto& [what, body, status, kind, code, fragment] : cases) {
     SCOPED_TRACE(what);
@@ -90,13 +91,13 @@ TEST_F(StubNode, FailedAndMalformedRepliesRaiseClearErrorsNamingTheMethod) {
     } catch (const support::Error& error) {
       const std::string text = error.what();
       if (const auto* node_error = dynamic_cast<const eth::RpcError*>(&error)) {
-        EXPECT_EQ(kind, Kind::rpc) << text;
+        EXPECT_EQ(kind, FailureKind::rpc) << text;
         EXPECT_EQ(node_error->code(), code);
       } else if (const auto* http_error = dynamic_cast<const support::HttpError*>(&error)) {
-        EXPECT_EQ(kind, Kind::http) << text;
+        EXPECT_EQ(kind, FailureKind::http) << text;
         EXPECT_EQ(http_error->status(), code);
       } else {
-        EXPECT_EQ(kind, Kind::value) << text;
+        EXPECT_EQ(kind, FailureKind::value) << text;
         EXPECT_EQ(error.kind(), "ValueError");
       }
       EXPECT_NE(text.find(fragment), std::string::npos) << text;

@@ -18,8 +18,8 @@ using Pets = qel::GraphQlInterface::Pets;
 using qel::GqlAuctions;
 using qel::test::GameApiTest;
 
-const std::string kGold = "0x576C260513204392F0eC0bc865450872025CB1cA";  // checksum form
-const std::string kTears = "0x8F655142104478724bbC72664042EA09EBbF7B38";
+const std::string kMarketGold = "0x576C260513204392F0eC0bc865450872025CB1cA";  // checksum form
+const std::string kMarketTears = "0x8F655142104478724bbC72664042EA09EBbF7B38";
 const std::string kMarketWallet = "0x1111111111111111111111111111111111111111";
 
 std::string lower(std::string text) {
@@ -41,12 +41,12 @@ ordered_json orders_reply(const ordered_json& orders) {
 TEST_F(GameApiTest, BazaarBuyPricesKeepTheCheapestWithFee) {
   stub_.enqueue(
       "POST", "/graphql",
-      ::test::StubReply::json(
-          orders_reply({order(lower(kGold), price_text("2")), order(kGold, price_text("1")),
-                        order(kTears, "500000000000000000000000000000")})
-              .dump()));
+      ::test::StubReply::json(orders_reply({order(lower(kMarketGold), price_text("2")),
+                                            order(kMarketGold, price_text("1")),
+                                            order(kMarketTears, "500000000000000000000000000000")})
+                                  .dump()));
   const auto table = Bazaar::get_prices(qel::Chain::Klaytn, {}, true, 0.5);
-  EXPECT_EQ(table, (Bazaar::PriceTable{{kGold, 1.5}, {kTears, 0.75}}));
+  EXPECT_EQ(table, (Bazaar::PriceTable{{kMarketGold, 1.5}, {kMarketTears, 0.75}}));
   const auto texts = query_texts();
   ASSERT_EQ(texts.size(), 1U) << "a short page is the last";
   EXPECT_EQ(texts[0],
@@ -56,14 +56,15 @@ TEST_F(GameApiTest, BazaarBuyPricesKeepTheCheapestWithFee) {
 
 TEST_F(GameApiTest, BazaarSellPricesKeepTheBestAfterFeeAndPageOnFullPages) {
   ordered_json full_page = ordered_json::array();
-  for (int i = 0; i < 1000; ++i) full_page.push_back(order(kGold, price_text("1")));
-  full_page[7] = order(kGold, price_text("4"));
+  for (int i = 0; i < 1000; ++i) full_page.push_back(order(kMarketGold, price_text("1")));
+  full_page[7] = order(kMarketGold, price_text("4"));
   stub_.enqueue("POST", "/graphql", ::test::StubReply::json(orders_reply(full_page).dump()));
-  stub_.enqueue("POST", "/graphql",
-                ::test::StubReply::json(
-                    orders_reply(ordered_json::array({order(kTears, price_text("2"))})).dump()));
+  stub_.enqueue(
+      "POST", "/graphql",
+      ::test::StubReply::json(
+          orders_reply(ordered_json::array({order(kMarketTears, price_text("2"))})).dump()));
   const auto table = Bazaar::get_prices(qel::Chain::QelChain, {}, false, 0.25);
-  EXPECT_EQ(table, (Bazaar::PriceTable{{kGold, 3.0}, {kTears, 1.5}}));
+  EXPECT_EQ(table, (Bazaar::PriceTable{{kMarketGold, 3.0}, {kMarketTears, 1.5}}));
   const auto texts = query_texts();
   ASSERT_EQ(texts.size(), 2U);
   EXPECT_NE(texts[0].find("orderDirection:desc,first:1000,skip:0,"), std::string::npos);
@@ -73,25 +74,25 @@ TEST_F(GameApiTest, BazaarSellPricesKeepTheBestAfterFeeAndPageOnFullPages) {
 
 TEST_F(GameApiTest, BazaarPageFailureDropsEverything) {
   ordered_json full_page = ordered_json::array();
-  for (int i = 0; i < 1000; ++i) full_page.push_back(order(kGold, price_text("1")));
+  for (int i = 0; i < 1000; ++i) full_page.push_back(order(kMarketGold, price_text("1")));
   stub_.enqueue("POST", "/graphql", ::test::StubReply::json(orders_reply(full_page).dump()));
   stub_.enqueue("POST", "/graphql", ::test::StubReply::json(R"({"data": {}})"));
   EXPECT_TRUE(Bazaar::get_prices(qel::Chain::QelChain, {}, true, 0.0).empty());
 }
 
 TEST_F(GameApiTest, BazaarPricesByToken) {
-  reply_data({{"Gold", {order(kGold, price_text("3"))}}, {"token1", ordered_json::array()}});
+  reply_data({{"Gold", {order(kMarketGold, price_text("3"))}}, {"token1", ordered_json::array()}});
   const auto table = Bazaar::get_prices_by_fragment(
-      qel::Chain::QelChain, {{"Gold", kGold}, {"x\"){}", kTears}}, true, 0.0);
-  EXPECT_EQ(table, (Bazaar::PriceTable{{kGold, 3.0}}));
+      qel::Chain::QelChain, {{"Gold", kMarketGold}, {"x\"){}", kMarketTears}}, true, 0.0);
+  EXPECT_EQ(table, (Bazaar::PriceTable{{kMarketGold, 3.0}}));
   EXPECT_EQ(
       query_texts().at(0),
       "query {Gold: bazaarOrders(orderBy:price,orderDirection:asc,first:1,where:{open:true,"
       "tokenId:0,network:\"qel\",side:1,tokenAddress:\"" +
-          kGold +
+          kMarketGold +
           "\"}) {...info} token1: bazaarOrders(orderBy:price,orderDirection:asc,first:1,"
           "where:{open:true,tokenId:0,network:\"qel\",side:1,tokenAddress:\"" +
-          kTears +
+          kMarketTears +
           "\"}) {...info} } fragment info on BazaarOrder {tokenAddress,remainingQuantity,price}");
 }
 
@@ -99,7 +100,7 @@ TEST_F(GameApiTest, BazaarOrdersOfOneToken) {
   reply_data({{"bazaarOrders",
                {{{"remainingQuantity", "12"}, {"price", price_text("5")}},
                 {{"remainingQuantity", 3}, {"price", "1500000000000000000000000000000"}}}}});
-  const auto orders = Bazaar::get_orders(true, kGold);
+  const auto orders = Bazaar::get_orders(true, kMarketGold);
   ASSERT_EQ(orders.size(), 2U);
   EXPECT_TRUE(orders[0].is_buy);
   EXPECT_EQ(orders[0].qty, 12);
@@ -109,9 +110,9 @@ TEST_F(GameApiTest, BazaarOrdersOfOneToken) {
   EXPECT_EQ(query_texts().at(0),
             "{bazaarOrders(orderBy:price,orderDirection:desc,where:{open:true,side:0,tokenId:0,"
             "tokenAddress:\"" +
-                kGold + "\"}){remainingQuantity,price}}");
+                kMarketGold + "\"}){remainingQuantity,price}}");
   stub_.on("POST", "/graphql", ::test::StubReply::text("down", 503));
-  EXPECT_TRUE(Bazaar::get_orders(false, kGold).empty());
+  EXPECT_TRUE(Bazaar::get_orders(false, kMarketGold).empty());
 }
 
 TEST_F(GameApiTest, AuctionsAreCleaned) {
