@@ -172,12 +172,15 @@ TEST_F(AllHeroes, ASlowApiOrAFailedRealmLeavesTheRest) {
   EXPECT_EQ(ids_of(heroes), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_FALSE(hero_of(heroes, 1)->contains("pjStatus"));
   EXPECT_TRUE(hero_of(heroes, 3)->at("salePrice").is_null());
+  // The failed realm's worker reports its read's error once its tries are spent, which on a
+  // loaded machine may come after the time-out; the values query gives up on its own time-out
+  // and says so. Wait for both lines, so that nothing of this test is written after them.
+  const auto both_said = [&] {
+    return output.err().find("500") != std::string::npos &&
+           output.out().find("Warning:") != std::string::npos;
+  };
+  for (int i = 0; i < 400 && !both_said(); ++i) std::this_thread::sleep_for(25ms);
   EXPECT_NE(output.err().find("500"), std::string::npos) << output.err();
-  // The values query gives up on its own time-out and says so; wait for that line, so that
-  // nothing of this test is written after it.
-  for (int i = 0; i < 200 && output.out().find("Warning:") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(25ms);
-  }
   EXPECT_NE(output.out().find("Warning:"), std::string::npos);
 }
 
