@@ -3,6 +3,7 @@
 #include "support/errors.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
@@ -30,6 +31,7 @@ std::string trace_lines(const std::exception& error) {
 struct CapturedOutput::Buffers {
   std::string out;
   std::string err;
+  std::condition_variable written;  // with output_lock()
 };
 
 CapturedOutput::CapturedOutput() : buffers_(std::make_unique<Buffers>()) {
@@ -53,6 +55,14 @@ std::string CapturedOutput::err() const {
   return buffers_->err;
 }
 
+bool CapturedOutput::wait_for_text(Stream stream, std::string_view text,
+                                   std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(output_lock());
+  const std::string& buffer = stream == Stream::out ? buffers_->out : buffers_->err;
+  return buffers_->written.wait_for(lock, timeout,
+                                    [&] { return buffer.find(text) != std::string::npos; });
+}
+
 void write_line(Stream stream, std::string_view text) {
   const std::lock_guard guard(output_lock());
   if (current_capture != nullptr) {
@@ -60,6 +70,7 @@ void write_line(Stream stream, std::string_view text) {
         stream == Stream::out ? current_capture->buffers_->out : current_capture->buffers_->err;
     buffer.append(text);
     buffer += '\n';
+    current_capture->buffers_->written.notify_all();
     return;
   }
   std::FILE* file = stream == Stream::out ? stdout : stderr;

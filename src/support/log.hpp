@@ -3,6 +3,7 @@
 
 #include <fmt/core.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ class CapturedOutput {
   [[nodiscard]] std::string out() const;
   /// Everything written to standard error so far.
   [[nodiscard]] std::string err() const;
+  /// Waits until the stream holds `text` (a thread of the code under test may still be
+  /// writing); false when it has not come within `timeout`.
+  [[nodiscard]] bool wait_for_text(Stream stream, std::string_view text,
+                                   std::chrono::milliseconds timeout) const;
 
  private:
   friend void write_line(Stream stream, std::string_view text);

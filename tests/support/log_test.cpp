@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,19 @@ namespace {
 using support::CapturedOutput;
 using support::Logger;
 using support::LogLevel;
+
+TEST(Log, ACaptureWaitsForTextAnotherThreadWritesLater) {
+  const CapturedOutput captured;
+  std::thread writer([] {
+    support::out_line("first");
+    support::err_line("the reply was 500");
+  });
+  EXPECT_TRUE(captured.wait_for_text(support::Stream::err, "500", std::chrono::seconds(30)));
+  writer.join();
+  EXPECT_EQ(captured.out(), "first\n");
+  // Text on the other stream, or never written, is not waited into being.
+  EXPECT_FALSE(captured.wait_for_text(support::Stream::out, "500", std::chrono::milliseconds(1)));
+}
 
 TEST(Log, RecordsAreTheBareMessageOnStandardOutput) {
   const CapturedOutput captured;

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
@@ -175,11 +174,8 @@ TEST_F(AllHeroes, ASlowApiOrAFailedRealmLeavesTheRest) {
   // The failed realm's worker reports its read's error once its tries are spent, which on a
   // loaded machine may come after the time-out; the values query gives up on its own time-out
   // and says so. Wait for both lines, so that nothing of this test is written after them.
-  const auto both_said = [&] {
-    return output.err().find("500") != std::string::npos &&
-           output.out().find("Warning:") != std::string::npos;
-  };
-  for (int i = 0; i < 400 && !both_said(); ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_TRUE(output.wait_for_text(support::Stream::err, "500", 10s)) << output.err();
+  EXPECT_TRUE(output.wait_for_text(support::Stream::out, "Warning:", 10s)) << output.out();
   EXPECT_NE(output.err().find("500"), std::string::npos) << output.err();
   EXPECT_NE(output.out().find("Warning:"), std::string::npos);
 }
