@@ -139,12 +139,12 @@ void clean_steps(ordered_json& hero) {
   hero["pet_id"] = std::move(pet_number);
 }
 
-// A look-up that raises on a miss (a test's switch) cleans differently from a kept map.
-bool misses_raise() {
-  return QelGame::FAIL_ON_NOT_FOUND.load() || QelTypes::FAIL_ON_NOT_FOUND.load();
-}
-
 }  // namespace
+
+std::optional<std::string> keepable_pack() {
+  if (QelGame::FAIL_ON_NOT_FOUND.load() || QelTypes::FAIL_ON_NOT_FOUND.load()) return std::nullopt;
+  return game_info::game_data_dir().string();
+}
 
 HeroRecord::HeroRecord(std::shared_ptr<ordered_json> cleaned) : map_(std::move(cleaned)) {}
 HeroRecord::HeroRecord(const HeroRecord& other) noexcept = default;
@@ -187,14 +187,14 @@ HeroRecord clean_hero(ordered_json&& hero) {
   // Before any step copies or prints a value: both recurse once per level.
   gql::check_nesting(hero, "A hero");
   // Taken before the steps change the map; a map without an id fails its first step.
-  std::string pack;
   std::string id;
   std::string raw;
-  if (const auto found = hero.find("id"); found != hero.end() && !misses_raise()) {
-    pack = game_info::game_data_dir().string();
+  const auto found = hero.find("id");
+  const auto pack = found != hero.end() ? keepable_pack() : std::nullopt;
+  if (pack) {
     id = gql::raw_fingerprint(*found);
     raw = gql::raw_fingerprint(hero);
-    if (auto kept = gql::kept_heroes().find(pack, id, raw)) return HeroRecord(std::move(kept));
+    if (auto kept = gql::kept_heroes().find(*pack, id, raw)) return HeroRecord(std::move(kept));
   }
   try {
     clean_steps(hero);
@@ -202,7 +202,7 @@ HeroRecord clean_hero(ordered_json&& hero) {
     throw gql::wrong_kind("A hero", error);
   }
   auto cleaned = std::make_shared<ordered_json>(std::move(hero));
-  if (!raw.empty()) gql::kept_heroes().keep(pack, id, std::move(raw), cleaned);
+  if (!raw.empty()) gql::kept_heroes().keep(*pack, id, std::move(raw), cleaned);
   return HeroRecord(std::move(cleaned));
 }
 

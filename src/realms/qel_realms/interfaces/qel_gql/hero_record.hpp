@@ -4,6 +4,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace qel {
 
@@ -15,6 +17,10 @@ class HeroRecord;
 /// explicit move; scaling twice would divide the skills twice. A missing `id` or `level` (or a
 /// key the gene step needs) raises.
 [[nodiscard]] HeroRecord clean_hero(nlohmann::ordered_json&& hero);
+
+/// The data pack's folder, under which cleanings may be kept and given again; none while a
+/// look-up raises on a miss (a test's switch), which cleans differently from a kept map.
+[[nodiscard]] std::optional<std::string> keepable_pack();
 
 /// Sets `xp_needed` from the record's `level`, as add_xp_required_for_next_level on its map;
 /// a record that holds that value already is left as it is, sharing its map.

@@ -1,5 +1,7 @@
+#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "qel_realms/interfaces/qel_gql/names.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
+#include "qel_realms/interfaces/qel_gql/repeated_replies.hpp"
 #include "qel_realms/interfaces/qel_gql/transport.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
@@ -205,9 +207,28 @@ std::optional<std::vector<HeroRecord>> Hero::get_by_users(
   if (!names_where || !where) return std::nullopt;
 
   const gql::NamesLookup names_lookup(*names_where, user_addresses);
-  auto data = gql::post_query(*where, *text);
+  auto body = gql::post_query_text(*where, *text);
+  if (!body) return std::nullopt;
+  const std::string query = where->url + "\n" + *text;
+  gql::RepeatedReplies& repeated = gql::repeated_replies();
+  // The same reply as last time is not parsed again; the names are waited for once, after
+  // the parse otherwise, as they always were.
+  const bool same_reply = repeated.same_reply(query, *body);
+  std::optional<gql::Names> names;
+  std::optional<std::string> pack;
+  if (same_reply) {
+    names = names_lookup.wait_for(kNamesWait);
+    pack = keepable_pack();
+    if (pack) {
+      if (auto same = repeated.find(query, *body, names, *pack)) return same;
+    }
+  }
+  auto data = gql::reply_data(*where, *body);
   if (!data) return std::nullopt;
-  const auto names = names_lookup.wait_for(kNamesWait);
+  if (!same_reply) {
+    names = names_lookup.wait_for(kNamesWait);
+    pack = keepable_pack();
+  }
   // Owners come back in the API's letter case; callers may hold checksum addresses.
   std::map<std::string, std::string> names_by_owner;
   if (names) {
@@ -230,7 +251,9 @@ std::optional<std::vector<HeroRecord>> Hero::get_by_users(
       hero["owner"] = std::move(owner);
     }
   }
-  return clean_list(*data, "heroes");
+  auto cleaned = clean_list(*data, "heroes");
+  if (pack) repeated.keep(query, std::move(*body), std::move(names), std::move(*pack), cleaned);
+  return cleaned;
 }
 
 std::optional<std::vector<HeroRecord>> Hero::get_heroes_by_user(

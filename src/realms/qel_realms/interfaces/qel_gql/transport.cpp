@@ -26,21 +26,36 @@ Endpoint endpoint(std::optional<std::chrono::milliseconds> timeout) {
 }
 
 std::optional<ordered_json> post_query(const Endpoint& where, std::string_view text) noexcept {
+  const auto body = post_query_text(where, text);
+  if (!body) return std::nullopt;
+  return reply_data(where, *body);
+}
+
+std::optional<std::string> post_query_text(const Endpoint& where, std::string_view text) noexcept {
   try {
     const ordered_json body{{"query", text}};
     // A query only reads: it may go on a kept-alive connection of the shared pool.
-    const auto reply = support::http::post_json(where.url, body.dump(),
-                                                support::http::RequestOptions()
-                                                    .with_timeout(where.timeout)
-                                                    .with_max_body(kMaxReplyBytes)
-                                                    .as_read());
+    auto reply = support::http::post_json(where.url, body.dump(),
+                                          support::http::RequestOptions()
+                                              .with_timeout(where.timeout)
+                                              .with_max_body(kMaxReplyBytes)
+                                              .as_read());
     if (!reply.ok()) {
       // A refusal (rate limit, server fault) says so by its status; its body is rarely JSON.
       throw support::HttpError(reply.status,
                                fmt::format("HTTP {} {} from {}", reply.status, reply.reason,
                                            support::http::redact_url(where.url)));
     }
-    ordered_json parsed = support::parse_json(reply.body, {kMaxReplyBytes});
+    return std::move(reply.body);
+  } catch (const std::exception& error) {
+    warn(error);
+    return std::nullopt;
+  }
+}
+
+std::optional<ordered_json> reply_data(const Endpoint& where, const std::string& body) noexcept {
+  try {
+    ordered_json parsed = support::parse_json(body, {kMaxReplyBytes});
     if (!parsed.is_object()) {
       throw support::ValueError(
           fmt::format("Reply of {} is not a JSON object", support::http::redact_url(where.url)));

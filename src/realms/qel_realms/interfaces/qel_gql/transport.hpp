@@ -26,6 +26,11 @@ struct Endpoint {
 /// Posts the query and gives the reply's data map; never throws (see warn).
 [[nodiscard]] std::optional<nlohmann::ordered_json> post_query(const Endpoint& where,
                                                                std::string_view text) noexcept;
+/// The two steps of post_query: the reply's body of a successful status, then its data map.
+[[nodiscard]] std::optional<std::string> post_query_text(const Endpoint& where,
+                                                         std::string_view text) noexcept;
+[[nodiscard]] std::optional<nlohmann::ordered_json> reply_data(const Endpoint& where,
+                                                               const std::string& body) noexcept;
 
 /// The one line "Warning: <error text>" on standard output.
 void warn(const std::exception& error) noexcept;
