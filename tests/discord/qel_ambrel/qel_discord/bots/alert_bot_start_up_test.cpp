@@ -23,6 +23,7 @@ struct StartUpFault {
   const char* name;
   void (*inject)(DiscordStandIn& discord);
   const char* reported;  ///< what the bot's standard error says of it
+  bool reconnects;       ///< the bot connects again, after its back-off on the test clock
 };
 
 /// The first connection gets `first` in place of the hello; every later one the hello.
@@ -43,30 +44,30 @@ const StartUpFault kFaults[] = {
          local.gateway.drop(connection);
        });
      },
-     "Discord gateway connection ended (code 1006); reconnecting"},
+     "Discord gateway connection ended (code 1006); reconnecting", true},
     // The bot's own time-out (the stand-in's settings) runs out.
     {"FirstConnectionSaysNoHello",
      [](DiscordStandIn& discord) {
        on_first_connection(discord, [](DiscordStandIn&, std::size_t) {});
      },
-     "Discord gateway sent no hello in time; trying again"},
+     "Discord gateway sent no hello in time; trying again", true},
     {"CommandSyncTimesOutOnce",
      [](DiscordStandIn& discord) {
        discord.rest.enqueue("PUT", "/api/applications/800/commands", StubReply::stalled());
      },
-     "PUT http://127.0.0.1"},
+     "timed out after 5 s; trying again in", false},
     {"GuildListFailsOnce",
      [](DiscordStandIn& discord) {
        discord.rest.enqueue("GET", "/api/users/@me/guilds",
                             StubReply::json(R"({"message": "Bad Gateway", "code": 0})", 502));
      },
-     "Discord refused GET /users/@me/guilds: 502 Bad Gateway (code 0)"},
+     "Discord refused GET /users/@me/guilds: 502 Bad Gateway (code 0)", false},
     {"NicknameFailsOnce",
      [](DiscordStandIn& discord) {
        discord.rest.enqueue("PATCH", "/api/guilds/111/members/@me",
                             StubReply::json(R"({"message": "Internal", "code": 0})", 500));
      },
-     "Discord refused PATCH /guilds/111/members/@me: 500 Internal (code 0)"},
+     "Discord refused PATCH /guilds/111/members/@me: 500 Internal (code 0)", false},
 };
 
 // GoogleTest names a failed case by it.
@@ -85,6 +86,10 @@ TEST_P(AlertBotStartUp, OneFaultIsOvercomeAndTheBotBecomesReady) {
   ASSERT_NE(printed, std::string::npos) << output.out();
   EXPECT_EQ(output.out().find(listing, printed + 1), std::string::npos) << output.out();
   EXPECT_EQ(discord.nicknames_set(), 1);
+  // A sleep on the test clock returns at once: the back-off holds nothing up here.
+  if (GetParam().reconnects) {
+    EXPECT_FALSE(clock.sleeps().empty());
+  }
   // The relay works on the session the bot ended up with.
   message("9601", kRelayChannel, R"({"id": 42, "msg": "hi", "embed_data": null})");
   ASSERT_TRUE(discord.wait_for_call("DELETE", "/api/channels/600/messages/9601"));
