@@ -32,11 +32,7 @@ class DiscordStandIn {
   static constexpr int kHeartbeatInterval = 41250;
 
   DiscordStandIn() {
-    gateway.on_connect([this](std::size_t connection) {
-      gateway.send(
-          connection,
-          nlohmann::json{{"op", 10}, {"d", {{"heartbeat_interval", kHeartbeatInterval}}}}.dump());
-    });
+    gateway.on_connect([this](std::size_t connection) { hello(connection); });
     gateway.on_message([this](std::size_t connection, const std::string& text) {
       answer(connection, nlohmann::json::parse(text, nullptr, false));
     });
@@ -53,6 +49,13 @@ class DiscordStandIn {
     return tree;
   }
   [[nodiscard]] std::string gateway_url() const { return gateway.url("/?v=10&encoding=json"); }
+
+  /// The gateway's first message on a connection, as the stand-in sends it on every one.
+  void hello(std::size_t connection) {
+    gateway.send(
+        connection,
+        nlohmann::json{{"op", 10}, {"d", {{"heartbeat_interval", kHeartbeatInterval}}}}.dump());
+  }
 
   /// Pushes an event on the connection, numbered after the ones before.
   void dispatch(std::size_t connection, const std::string& type, nlohmann::json data) {
@@ -125,6 +128,12 @@ class DiscordStandIn {
     }
   }
 
+  /// The connection on which the latest session became ready (READY or RESUMED): where a
+  /// test's events reach the bot, whichever connections failed before it.
+  [[nodiscard]] std::size_t session_connection() const { return session_; }
+  /// The nicknames the stand-in has set (refusals, scripted on the route, do not count).
+  [[nodiscard]] int nicknames_set() const { return nicknames_; }
+
   /// Direct messages are refused as Discord refuses them to users who allow none.
   std::atomic<bool> refuse_direct_messages{false};
   /// Heartbeats are acknowledged while true.
@@ -134,6 +143,8 @@ class DiscordStandIn {
   // Declared before the servers so that it outlives their threads, which read it.
   std::atomic<int> sequence_{0};
   std::atomic<int> messages_{0};
+  std::atomic<int> nicknames_{0};
+  std::atomic<std::size_t> session_{0};
   std::mutex mutex_;
   std::map<std::string, nlohmann::json> users_;
   std::map<std::string, nlohmann::json> channels_;
@@ -161,6 +172,7 @@ class DiscordStandIn {
         if (ack_heartbeats) gateway.send(connection, R"({"op": 11})");
         break;
       case 2:
+        session_ = connection;
         dispatch(connection, "READY",
                  {{"v", 10},
                   {"session_id", "session-" + std::to_string(connection)},
@@ -170,6 +182,7 @@ class DiscordStandIn {
                   {"guilds", nlohmann::json::array({{{"id", kGuildId}, {"unavailable", true}}})}});
         break;
       case 6:
+        session_ = connection;
         dispatch(connection, "RESUMED", nlohmann::json::object());
         break;
       default:
@@ -225,6 +238,11 @@ class DiscordStandIn {
     if (request.method == "POST" &&
         (path.starts_with("/api/channels/") || path.starts_with("/api/webhooks/"))) {
       return StubReply::json(R"({"id": ")" + std::to_string(7000 + ++messages_) + R"("})");
+    }
+    if (request.method == "PATCH" && path.starts_with("/api/guilds/") &&
+        path.ends_with("/members/@me")) {
+      ++nicknames_;
+      return StubReply::json("{}");
     }
     if (request.method == "POST" && path.starts_with("/api/interactions/"))
       return StubReply::text("", 204);

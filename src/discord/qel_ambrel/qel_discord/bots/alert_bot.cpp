@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "qel_ambrel/qel_discord/bots/bot_start.hpp"
 #include "support/log.hpp"
 
 namespace qel::discord::bots {
@@ -27,6 +26,7 @@ AlertBot::AlertBot(AlertBotConfig config, support::Clock& clock)
   };
   gateway_ =
       std::make_unique<gateway::GatewayClient>(std::move(session), std::move(handlers), clock);
+  announcement_.emplace(rest_, *gateway_, clock, commands(), kAlertBotName);
 }
 
 AlertBot::~AlertBot() = default;
@@ -44,7 +44,7 @@ nlohmann::json AlertBot::commands() {
 
 void AlertBot::on_ready(const gateway::ReadyInfo& ready) {
   own_id_ = ready.user_id;
-  announce_ready(rest_, ready, commands(), kAlertBotName);
+  announcement_->begin(ready);
 }
 
 void AlertBot::on_event(std::string_view type, const nlohmann::json& data) {

@@ -6,10 +6,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "qel_ambrel/qel_discord/bots/bot_seams.hpp"
+#include "qel_ambrel/qel_discord/bots/bot_start.hpp"
 #include "qel_ambrel/qel_discord/gateway/discord_settings.hpp"
 #include "qel_ambrel/qel_discord/gateway/gateway_client.hpp"
 #include "qel_ambrel/qel_discord/gateway/rest_client.hpp"
@@ -51,6 +53,10 @@ class AlertBot {
   void stop();
   /// What the bot's loop waits for on its clock (see GatewayClient::waiting).
   [[nodiscard]] gateway::GatewayClient::LoopWait waiting() const { return gateway_->waiting(); }
+  /// When a start-up step that failed is tried again (see ReadyAnnouncement::next_try).
+  [[nodiscard]] std::optional<support::Clock::Monotonic> start_up_retry() const {
+    return announcement_->next_try();
+  }
 
   /// The slash commands the bot registers.
   [[nodiscard]] static nlohmann::json commands();
@@ -69,6 +75,7 @@ class AlertBot {
   support::Clock& clock_;
   gateway::RestClient rest_;
   std::unique_ptr<gateway::GatewayClient> gateway_;
+  std::optional<ReadyAnnouncement> announcement_;
   std::string own_id_;
   std::map<std::string, std::string> channel_names_;
 };

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <utility>
 
-#include "qel_ambrel/qel_discord/bots/bot_start.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "support/errors.hpp"
@@ -59,6 +58,7 @@ RaffleBot::RaffleBot(RaffleBotConfig config, support::Clock& clock)
   handlers.on_ready = [this](const gateway::ReadyInfo& ready) { on_ready(ready); };
   gateway_ =
       std::make_unique<gateway::GatewayClient>(std::move(session), std::move(handlers), clock);
+  announcement_.emplace(rest_, *gateway_, clock, nlohmann::json::array(), kRaffleBotName);
 }
 
 RaffleBot::~RaffleBot() = default;
@@ -68,11 +68,7 @@ void RaffleBot::run() { gateway_->run(); }
 void RaffleBot::stop() { gateway_->stop(); }
 
 void RaffleBot::on_ready(const gateway::ReadyInfo& ready) {
-  try {
-    announce_ready(rest_, ready, nlohmann::json::array(), kRaffleBotName);
-  } catch (const std::exception& error) {
-    support::err_trace(error);  // the pot is still worth showing
-  }
+  announcement_->begin(ready);  // a step still to be tried again does not hold back the pot
   // A new session after a lost one brings READY again; one loop is enough.
   if (loop_started_) return;
   loop_started_ = true;

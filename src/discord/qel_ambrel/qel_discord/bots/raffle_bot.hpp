@@ -3,8 +3,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "qel_ambrel/qel_discord/bots/bot_start.hpp"
 #include "qel_ambrel/qel_discord/gateway/discord_settings.hpp"
 #include "qel_ambrel/qel_discord/gateway/gateway_client.hpp"
 #include "qel_ambrel/qel_discord/gateway/rest_client.hpp"
@@ -42,6 +44,10 @@ class RaffleBot {
   void stop();
   /// What the bot's loop waits for on its clock (see GatewayClient::waiting).
   [[nodiscard]] gateway::GatewayClient::LoopWait waiting() const { return gateway_->waiting(); }
+  /// When a start-up step that failed is tried again (see ReadyAnnouncement::next_try).
+  [[nodiscard]] std::optional<support::Clock::Monotonic> start_up_retry() const {
+    return announcement_->next_try();
+  }
 
  private:
   void on_ready(const gateway::ReadyInfo& ready);
@@ -50,6 +56,7 @@ class RaffleBot {
   RaffleBotConfig config_;
   gateway::RestClient rest_;
   std::unique_ptr<gateway::GatewayClient> gateway_;
+  std::optional<ReadyAnnouncement> announcement_;
   bool loop_started_ = false;
 };
 

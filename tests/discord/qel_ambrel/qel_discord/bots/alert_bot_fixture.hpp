@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "discord/qel_ambrel/qel_discord/bots/alert_service_stand_in.hpp"
+#include "discord/qel_ambrel/qel_discord/bots/start_up_wait.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "qel_ambrel/qel_discord/bots/alert_bot.hpp"
 #include "rig/http_stub.hpp"
@@ -71,8 +72,8 @@ class AlertBotTest : public testing::Test {
     return config;
   }
 
-  /// Starts the bot and waits until it is ready (its nickname set).
-  void start() {
+  /// Starts the bot on its own thread.
+  void launch() {
     bot.emplace(config(), clock);
     thread = std::thread([this] {
       try {
@@ -82,7 +83,11 @@ class AlertBotTest : public testing::Test {
         failure = error.what();
       }
     });
-    ASSERT_TRUE(discord.wait_for_call("PATCH", "/api/guilds/111/members/@me"));
+  }
+  /// Starts the bot and waits until it is ready (see wait_until_started).
+  void start() {
+    launch();
+    ASSERT_TRUE(wait_until_started(discord, *bot, clock));
   }
   void finish() {
     if (bot) bot->stop();
@@ -92,7 +97,7 @@ class AlertBotTest : public testing::Test {
   /// A slash command as the gateway delivers it.
   void command(const std::string& name, const std::string& token = "itok") {
     discord.dispatch(
-        0, "INTERACTION_CREATE",
+        discord.session_connection(), "INTERACTION_CREATE",
         {{"id", "31"},
          {"application_id", DiscordStandIn::kApplicationId},
          {"type", 2},
@@ -109,7 +114,7 @@ class AlertBotTest : public testing::Test {
                            {"content", content},
                            {"author", {{"id", author_id}, {"username", "Alert Hook"}}}};
     if (webhook) data["webhook_id"] = kHookId;
-    discord.dispatch(0, "MESSAGE_CREATE", std::move(data));
+    discord.dispatch(discord.session_connection(), "MESSAGE_CREATE", std::move(data));
   }
   std::vector<SentMail> sent_mails() {
     const std::lock_guard lock(mail_mutex);

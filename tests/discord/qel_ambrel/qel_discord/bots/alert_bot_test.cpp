@@ -24,7 +24,7 @@ using test::wait_until;
 
 TEST_F(AlertBotTest, OnReadyCommandsAreSyncedAndTheNicknameSet) {
   start();
-  const auto identify = discord.sent(0, 2).front();
+  const auto identify = discord.sent(discord.session_connection(), 2).front();
   EXPECT_EQ(identify["d"]["intents"].get<int>() & (1 << 15), 1 << 15);  // message content
   const auto sync = discord.calls("PUT", "/api/applications/800/commands");
   ASSERT_EQ(sync.size(), 1U);
@@ -225,7 +225,7 @@ TEST_F(AlertBotTest, ARouteExhaustedForYearsFailsItsCallsWithoutStallingTheLoop)
   EXPECT_TRUE(clock.sleeps().empty()) << "a wait was sat out";
   ASSERT_TRUE(wait_until([&] { return bot->waiting().in_session; }));
   clock.advance(std::chrono::milliseconds(test::DiscordStandIn::kHeartbeatInterval));
-  EXPECT_TRUE(discord.wait_for_op(0, 1, 1));
+  EXPECT_TRUE(discord.wait_for_op(discord.session_connection(), 1, 1));
 }
 
 TEST_F(AlertBotTest, ABadTokenEndsTheBotWithAClearError) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "discord/qel_ambrel/qel_discord/bots/start_up_wait.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/wait_until.hpp"
 #include "qel_realms/cv.hpp"
@@ -63,10 +64,10 @@ class RaffleBotRun {
   std::thread thread;
 };
 
-/// The presence texts the bot has set on the first connection.
+/// The presence texts the bot has set in its session.
 std::vector<std::string> presences(const test::DiscordStandIn& discord) {
   std::vector<std::string> texts;
-  for (const auto& payload : discord.sent(0, 3)) {
+  for (const auto& payload : discord.sent(discord.session_connection(), 3)) {
     texts.push_back(payload["d"]["activities"][0]["name"]);
     EXPECT_EQ(payload["d"]["activities"][0]["type"], 3);  // watching
   }
@@ -103,9 +104,9 @@ TEST_F(RaffleGold, TheWalletsGoldOnTheGameChainBecomesThePresence) {
   const support::CapturedOutput output;
   {
     RaffleBotRun run(discord, qel::discord::bots::gold_balance_reader(raffle_wallet), clock);
-    ASSERT_TRUE(discord.wait_for_op(0, 3, 1));
+    ASSERT_TRUE(test::wait_until_started(discord, run.bot, clock));
+    ASSERT_TRUE(discord.wait_for_op(discord.session_connection(), 3, 1));
     EXPECT_EQ(presences(discord), (std::vector<std::string>{"Gold Pot 1,234,567💰"}));
-    ASSERT_TRUE(discord.wait_for_call("PATCH", "/api/guilds/111/members/@me"));
   }
   EXPECT_NE(output.out().find("Gold Pot 1,234,567💰\n"), std::string::npos) << output.out();
   const auto nick = discord.calls("PATCH", "/api/guilds/111/members/@me");
@@ -113,7 +114,7 @@ TEST_F(RaffleGold, TheWalletsGoldOnTheGameChainBecomesThePresence) {
   const auto sync = discord.calls("PUT", "/api/applications/800/commands");
   ASSERT_EQ(sync.size(), 1U);
   EXPECT_EQ(nlohmann::json::parse(sync[0].body), nlohmann::json::array());
-  EXPECT_EQ(discord.sent(0, 2).front()["d"]["intents"], 3243773);
+  EXPECT_EQ(discord.sent(discord.session_connection(), 2).front()["d"]["intents"], 3243773);
 }
 
 TEST(RaffleLoop, AFailedReadIsPrintedAndTheNextRunFiveMinutesLaterSucceeds) {
@@ -121,8 +122,12 @@ TEST(RaffleLoop, AFailedReadIsPrintedAndTheNextRunFiveMinutesLaterSucceeds) {
   const support::ScopedSettings settings{support::Settings(discord.settings())};
   support::ManualClock clock;
   std::atomic<int> reads{0};
+  std::atomic<support::Clock::Monotonic> first_read{};
   const auto reader = [&]() -> double {
-    if (reads++ == 0) throw support::ConnectionError("node down");
+    if (reads++ == 0) {
+      first_read = clock.monotonic();
+      throw support::ConnectionError("node down");
+    }
     return 42.5;
   };
   const support::CapturedOutput output;
@@ -133,13 +138,14 @@ TEST(RaffleLoop, AFailedReadIsPrintedAndTheNextRunFiveMinutesLaterSucceeds) {
                "PELK Raffle Bot: An error occurred while updating status: node "
                "down ConnectionError") != std::string::npos;
   })) << output.out();
-  // The next run waits for the clock, five minutes on.
-  const auto due = clock.monotonic() + 5min;
+  ASSERT_TRUE(test::wait_until_started(discord, run.bot, clock));
+  // The next run waits for the clock, five minutes after the first.
+  const auto due = first_read.load() + 5min;
   ASSERT_TRUE(wait_until([&] { return run.bot.waiting().next_timer == due; }));
-  EXPECT_TRUE(discord.sent(0, 3).empty());
+  EXPECT_TRUE(discord.sent(discord.session_connection(), 3).empty());
   EXPECT_EQ(reads, 1);
-  clock.advance(5min);
-  ASSERT_TRUE(discord.wait_for_op(0, 3, 1, 60s));
+  clock.advance(due - clock.monotonic());
+  ASSERT_TRUE(discord.wait_for_op(discord.session_connection(), 3, 1, 60s));
   EXPECT_EQ(presences(discord), (std::vector<std::string>{"Gold Pot 42💰"}));
   EXPECT_EQ(reads, 2);
   EXPECT_TRUE(wait_until([&] { return run.bot.waiting().next_timer == due + 5min; }));
