@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +30,30 @@ using Route = std::pair<std::string, std::string>;
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
+}
+
+// The server's workers wait out the keep-alive time-out of an idle connection without looking
+// at the stop, so a stop took that long (a second by default) after every test whose client
+// kept its connection. Shutting down each connection accepted on the port ends those waits at
+// once: a worker then reads the end of its connection and closes it. Runs while the stub's
+// listening socket still holds the port, so no other socket of the process has it as its own.
+void shut_down_connections_on(int port) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    int fd = -1;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port) {
+      continue;
+    }
+    sockaddr_in peer{};
+    length = sizeof peer;
+    // The listening socket has no peer.
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) shutdown(fd, SHUT_RDWR);
+  }
 }
 
 [[nodiscard]] std::optional<std::string> find(const Pairs& pairs, std::string_view name,
@@ -294,6 +320,7 @@ void HttpStub::stop() {
     impl_->stopping = true;
   }
   impl_->changed.notify_all();
+  shut_down_connections_on(impl_->port);
   impl_->server.stop();
   // The server's loop joins its workers before it returns: every handler has ended.
   impl_->thread.join();

@@ -105,12 +105,13 @@ TEST(HttpStub, StopsPromptlyWhileARequestIsStalled) {
 
 TEST(HttpStub, StopsPromptlyWithAnIdleKeptAliveConnection) {
   Session session(2s);  // outlives the stub, holding its connection open
-  std::optional<HttpStub> stub(std::in_place);
+  // A connection idle far longer than the stub lives, as a provider's.
+  std::optional<HttpStub> stub(std::in_place, test::StubConnections::provider_like());
   stub->on("GET", "/", StubReply::text("hi"));
   EXPECT_EQ(session.get(stub->url("/")).body, "hi");
   const auto start = std::chrono::steady_clock::now();
   stub.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "waited out the idle connection";
 }
 
 // A stub closes a connection after its count of requests; a provider's count is far above
