@@ -118,9 +118,10 @@ TEST_F(StubNode, HostileNodeMessagesAndRevertReasonsAreCutAndKeptOnOneLine) {
       {{"code", 3}, {"message", "execution reverted"}, {"data", eth::to_hex(revert_data)}},
   };
   for (const auto& error_object : errors) {
-    stub.on("POST", "/rpc", [&](const test::RecordedRequest& request) {
+    // The handler runs on the stub's thread: it holds a copy of its own.
+    stub.on("POST", "/rpc", [error = error_object](const test::RecordedRequest& request) {
       const json reply = {
-          {"jsonrpc", "2.0"}, {"id", json::parse(request.body).at("id")}, {"error", error_object}};
+          {"jsonrpc", "2.0"}, {"id", json::parse(request.body).at("id")}, {"error", error}};
       return test::StubReply::json(reply.dump());
     });
     try {
@@ -253,9 +254,10 @@ TEST_F(StubNode, RevertRepliesOfCallsBecomeContractLogicErrors) {
   };
   for (const auto& [what, error_object, reverted, text] : cases) {
     SCOPED_TRACE(what);
-    stub.on("POST", "/rpc", [&](const test::RecordedRequest& request) {
+    // The handler runs on the stub's thread: it holds a copy of its own.
+    stub.on("POST", "/rpc", [error = error_object](const test::RecordedRequest& request) {
       const json reply = {
-          {"jsonrpc", "2.0"}, {"id", json::parse(request.body).at("id")}, {"error", error_object}};
+          {"jsonrpc", "2.0"}, {"id", json::parse(request.body).at("id")}, {"error", error}};
       return test::StubReply::json(reply.dump());
     });
     for (const bool estimate : {false, true}) {
