@@ -19,6 +19,7 @@
 
 #include "market/qel_market/dex_fixture.hpp"
 #include "qel_market/dex.hpp"
+#include "rig/occurrences.hpp"
 #include "support/log.hpp"
 
 namespace {
@@ -47,12 +48,6 @@ class DexFeed : public qel::test::DexFeedTest {
     const auto addresses = qel::dex_feed::pair_addresses(*Dex::get_dict(DexEnum::CV));
     for (std::size_t i = 0; i < addresses.size(); ++i) path += (i > 0 ? "," : "") + addresses[i];
     return path;
-  }
-
-  static std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
   }
 
   /// Lets the stamp run out.
@@ -303,7 +298,7 @@ TEST_F(DexFeed, UnreachableOrStalledServiceIsTriedThreeTimes) {
       // The stub never answers: each try ended on the setting's time-out, as the traces say,
       // and not on the 10 s default (a bound that holds under load).
       EXPECT_EQ(api_.queries().size() - queries_before, 3U);
-      EXPECT_EQ(occurrences(output.err(), "timed out after 200 ms"), 3U) << output.err();
+      EXPECT_EQ(test_rig::occurrences(output.err(), "timed out after 200 ms"), 3U) << output.err();
       EXPECT_LT(took, 20s);
     }
     EXPECT_TRUE(Dex::is_current());
