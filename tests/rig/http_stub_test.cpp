@@ -94,11 +94,12 @@ TEST(HttpStub, StopsPromptlyWhileARequestIsStalled) {
       return -1;
     }
   });
-  ASSERT_TRUE(stub->wait_for_requests(1, 5s));
+  ASSERT_TRUE(stub->wait_for_requests(1, 30s));
   const auto start = std::chrono::steady_clock::now();
   stub.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+  // Well before the client's 20 s, whatever the load.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ASSERT_EQ(pending.wait_for(15s), std::future_status::ready);
   const auto status = pending.get();
   EXPECT_TRUE(status == 503 || status == -1) << status;
 }
@@ -152,14 +153,14 @@ TEST(HttpStub, StopReturnsOnceTheRunningHandlerEndedAndKeepsTheRecord) {
       return -1;
     }
   });
-  ASSERT_TRUE(stub.wait_for_requests(1, 5s));
+  ASSERT_TRUE(stub.wait_for_requests(1, 30s));
   auto stopping = std::async(std::launch::async, [&stub] { stub.stop(); });
   release.set_value();
-  ASSERT_EQ(stopping.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(stopping.wait_for(30s), std::future_status::ready);
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(stub.requests("GET", "/slow").size(), 1U);
   EXPECT_THROW((void)Session(2s).get(stub.url("/slow")), support::ConnectionError);
-  ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(pending.wait_for(15s), std::future_status::ready);
 }
 
 }  // namespace

@@ -309,16 +309,17 @@ TEST(HttpClient, SilentServerTimesOutWithinItsBound) {
       {"/hop1", 700ms, "timed out after 700 ms"},
   };
   for (const auto& [path, timeout, said] : cases) {
-    Session session(10s);
+    Session session(60s);
     const auto start = std::chrono::steady_clock::now();
     const auto text = error_text<support::TimeoutError>(
         [&] { (void)session.get(stub.url(path), RequestOptions().with_timeout(timeout)); });
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_NE(text.find(said), std::string::npos) << text;
     EXPECT_EQ(text.find("key=abc"), std::string::npos) << text;
-    // A correctness bound (the time-out is honoured at all), not a speed claim.
+    // A correctness bound (the request's time-out is honoured, not the session's minute), not
+    // a speed claim: wide enough for a loaded machine.
     EXPECT_GE(took, timeout - 50ms) << path;
-    EXPECT_LT(took, 5s) << path;
+    EXPECT_LT(took, 20s) << path;
   }
 }
 

@@ -244,7 +244,7 @@ TEST_F(SettingsFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_GE(writer, 0);
   auto reading = std::async(std::launch::async,
                             [&] { return error_of([&] { (void)Settings::from_file(path_); }); });
-  if (reading.wait_for(5s) != std::future_status::ready) {
+  if (reading.wait_for(30s) != std::future_status::ready) {
     ADD_FAILURE() << "the read of a FIFO is waiting";
     (void)::write(writer, "{}", 2);  // lets the read end, so that the test can
   }

@@ -56,10 +56,12 @@ std::size_t thread_count() {
   return count;
 }
 
-// Polls until the condition holds or ten seconds passed.
+// Polls until the condition holds or a minute passed: the first trace a thread formats reads
+// the program's debug information, about a second of CPU under ThreadSanitizer, which a loaded
+// machine stretches many times.
 template <class Condition>
 bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;  // generous on a loaded machine
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(5ms);

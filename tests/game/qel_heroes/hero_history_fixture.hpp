@@ -21,10 +21,14 @@ using StatRise = std::tuple<int, int, int>;
 
 class HeroHistoryTest : public ::testing::Test {
  protected:
+  /// The service's time-out in seconds: ample for the stub on a loaded machine under a
+  /// sanitizer, so that only a stalled read times out. A stalled read costs this long.
+  static constexpr double kTimeout = 3.0;
+
   HeroHistoryTest()
       : settings_(support::Settings(
             nlohmann::ordered_json{{"hero_history", {{"base_url", stub_.url("/")}}},
-                                   {"timeouts", {{"hero_history", 0.5}}},
+                                   {"timeouts", {{"hero_history", kTimeout}}},
                                    {"data_dir", fixture_data_dir().string()}})) {}
 
   /// Answers the hero's two resources with these rows.

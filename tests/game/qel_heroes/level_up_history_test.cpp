@@ -80,20 +80,18 @@ TEST_F(HeroHistoryTest, ALevelOneHeroWithoutHistoryHasItsCurrentStats) {
   EXPECT_EQ(record["_level_ups"], (ordered_json{{1, stats(20, 12, 16, 18, 1)}}));
 }
 
-// A failed, unreadable or stalled read gives the error text within the time-out, its trace
-// on standard error, and no entries.
+// A failed or unreadable read gives the error text, its trace on standard error, and no
+// entries.
 TEST_F(HeroHistoryTest, FailedReadsGiveTheErrorText) {
-  const std::vector<::test::StubReply> replies = {
-      ::test::StubReply::html("<html>down</html>", 502), ::test::StubReply::json(R"({"x": 1})"),
-      ::test::StubReply::json(R"({"results": [1]})"), ::test::StubReply::stalled()};
+  const std::vector<::test::StubReply> replies = {::test::StubReply::html("<html>down</html>", 502),
+                                                  ::test::StubReply::json(R"({"x": 1})"),
+                                                  ::test::StubReply::json(R"({"results": [1]})")};
   for (const auto& failing : replies) {
     stub_.on("GET", path(5, "life"), rows_reply({}));
     stub_.on("GET", path(5, "levelup"), failing);
     support::CapturedOutput output;
     ordered_json record = hero(2);
-    const auto started = std::chrono::steady_clock::now();
     qel::add_level_up_history(record);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_EQ(record["_level_up_error"], "Failed to Load Hero Stat History") << failing.body;
     EXPECT_EQ(record["_level_ups"], ordered_json::array());
     EXPECT_FALSE(output.err().empty());
@@ -104,6 +102,24 @@ TEST_F(HeroHistoryTest, FailedReadsGiveTheErrorText) {
   ordered_json record = hero(2);
   qel::add_level_up_history(record);
   EXPECT_EQ(record["_level_up_error"], "Failed to Load Hero Stat History");
+}
+
+// A read the service never answers ends at the setting's time-out with the same error text.
+TEST_F(HeroHistoryTest, AStalledReadEndsAtItsTimeOut) {
+  stub_.on("GET", path(5, "life"), rows_reply({}));
+  stub_.stall("GET", path(5, "levelup"));
+  support::CapturedOutput output;
+  ordered_json record = hero(2);
+  const auto started = std::chrono::steady_clock::now();
+  qel::add_level_up_history(record);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(record["_level_up_error"], "Failed to Load Hero Stat History");
+  EXPECT_EQ(record["_level_ups"], ordered_json::array());
+  // The stub holds the level-ups until it stops, so only a time-out ended their read: the
+  // setting's, as the trace says, and not the 30 s default (a bound that holds under load).
+  EXPECT_EQ(stub_.requests("GET", path(5, "levelup")).size(), 1U);
+  EXPECT_NE(output.err().find("timed out after 3 s"), std::string::npos) << output.err();
+  EXPECT_LT(took, 20s);
 }
 
 TEST(HeroHistoryIds, OnlyWholeNumbersGoIntoThePath) {

@@ -19,6 +19,7 @@
 
 #include "market/qel_market/dex_fixture.hpp"
 #include "qel_market/dex.hpp"
+#include "rig/occurrences.hpp"
 #include "support/log.hpp"
 
 namespace {
@@ -285,13 +286,21 @@ TEST_F(DexFeed, UnreachableOrStalledServiceIsTriedThreeTimes) {
         base, {{"data_dir", data_.root().string()}, {"timeouts", {{"dex_price", 0.2}}}})));
     let_stamp_expire();
     const auto sleeps_before = clock_.sleeps().size();
+    const auto queries_before = api_.queries().size();
     const support::CapturedOutput output;
     const auto started = std::chrono::steady_clock::now();
     Dex::update();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "each try has its time-out";
+    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_NE(output.out().find("failed (try 3 of 3)\nResponse: none"), std::string::npos)
         << output.out();
     EXPECT_EQ(clock_.sleeps().size() - sleeps_before, 2U) << "a wait between tries only";
+    if (stalled) {
+      // The stub never answers: each try ended on the setting's time-out, as the traces say,
+      // and not on the 10 s default (a bound that holds under load).
+      EXPECT_EQ(api_.queries().size() - queries_before, 3U);
+      EXPECT_EQ(test_rig::occurrences(output.err(), "timed out after 200 ms"), 3U) << output.err();
+      EXPECT_LT(took, 20s);
+    }
     EXPECT_TRUE(Dex::is_current());
     EXPECT_FALSE(cv_pair(Token::Gold, 2).price);
   }

@@ -124,13 +124,13 @@ class DexApiStub {
   ::test::HttpStub stub_;
 };
 
-/// Settings for the price API at `base_url`: a short time-out, the pair page host and the
+/// Settings for the price API at `base_url`: its time-out, the pair page host and the
 /// data folder; `extra` adds or replaces sections.
 inline nlohmann::ordered_json dex_settings(
     const std::string& base_url, nlohmann::ordered_json extra = nlohmann::ordered_json::object()) {
   nlohmann::ordered_json tree = {
       {"dex_price_api", {{"base_url", base_url}, {"pair_page_host", "https://pairs.test/"}}},
-      {"timeouts", {{"dex_price", 0.5}}}};
+      {"timeouts", {{"dex_price", 5.0}}}};  // a time-out a loaded machine's stub meets
   tree.update(extra, true);
   return tree;
 }

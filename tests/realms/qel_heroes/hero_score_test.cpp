@@ -154,8 +154,8 @@ TEST_F(HeroScoreTest, UnknownItemsAreNamedAndTheScoreIsStillWritten) {
   EXPECT_EQ(score(hero), "Unknown Enhancement Stone in Hero 5 history: " + kUnknown);
 }
 
-// A failed or stalled read is named in the returned text, within the time-out; the last
-// text set is the one given.
+// A failed or stalled read is named in the returned text, the stalled one once its time-out
+// is up; the last text set is the one given.
 TEST_F(HeroScoreTest, FailedReadsAreNamedInTheReturnedText) {
   stub_.on("GET", path(5, "levelup"), ::test::StubReply::text("no", 500));
   stub_.on("GET", path(5, "life"), rows_reply({life_row(1, "HeroSummoned", kZero)}));
@@ -164,9 +164,13 @@ TEST_F(HeroScoreTest, FailedReadsAreNamedInTheReturnedText) {
   EXPECT_EQ(hero["divineEssence"], 1.93);
 
   stub_.stall("GET", path(5, "life"));
+  stub_.clear_requests();
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(score(hero), "Failed to lookup Enhancement Stone usage history for Hero 5!");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  // The stub never answers: the read returned on a time-out, the setting's rather than the
+  // 30 s default (a bound that holds under load).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  EXPECT_EQ(stub_.requests("GET", path(5, "life")).size(), 1U);
   EXPECT_EQ(hero["heroScore"], 1157.22);
 }
 
@@ -179,9 +183,9 @@ TEST_F(HeroScoreTest, AMissingRecordKeyIsAnError) {
 
 // Through the registry: a crystal that neither realm's table knows.
 TEST_F(HeroScoreTest, TheRegistryNamesACrystalNoRealmKnows) {
-  const qel::test::ContractDataDir pack(
-      "hero_score",
-      {{"hero_history", {{"base_url", stub_.url("/")}}}, {"timeouts", {{"hero_history", 0.5}}}});
+  const qel::test::ContractDataDir pack("hero_score",
+                                        {{"hero_history", {{"base_url", stub_.url("/")}}},
+                                         {"timeouts", {{"hero_history", kTimeout}}}});
   pack.write("realms/cv.json", R"({"realm": "CV"})");
   pack.write("realms/sd.json", R"({"realm": "SD"})");
   reply(5, {life_row(1, "HeroSummoned", kZero)}, {level_up_row(2, kUnknown, "[]")});

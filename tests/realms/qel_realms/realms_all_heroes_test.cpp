@@ -167,15 +167,19 @@ TEST_F(AllHeroes, ASlowApiOrAFailedRealmLeavesTheRest) {
   support::CapturedOutput output;
   const auto started = std::chrono::steady_clock::now();
   const auto heroes = Realms::get_all_heroes({wallet(), kOther}, std::nullopt, 4s);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+  // Not held by the stalled query nor by the failing realm's tries: a bound that shows no
+  // more than that, wide enough for a loaded machine (the call itself ends at 4 s).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   EXPECT_EQ(ids_of(heroes), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_FALSE(hero_of(heroes, 1)->contains("pjStatus"));
   EXPECT_TRUE(hero_of(heroes, 3)->at("salePrice").is_null());
   // The failed realm's worker reports its read's error once its tries are spent, which on a
   // loaded machine may come after the time-out; the values query gives up on its own time-out
-  // and says so. Wait for both lines, so that nothing of this test is written after them.
-  EXPECT_TRUE(output.wait_for_text(support::Stream::err, "500", 10s)) << output.err();
-  EXPECT_TRUE(output.wait_for_text(support::Stream::out, "Warning:", 10s)) << output.out();
+  // and says so. Wait for both lines, so that nothing of this test is written after them: the
+  // error's trace is the first the worker formats, which reads the program's debug
+  // information, a second of CPU under ThreadSanitizer that load stretches many times.
+  EXPECT_TRUE(output.wait_for_text(support::Stream::err, "500", 60s)) << output.err();
+  EXPECT_TRUE(output.wait_for_text(support::Stream::out, "Warning:", 60s)) << output.out();
   EXPECT_NE(output.err().find("500"), std::string::npos) << output.err();
   EXPECT_NE(output.out().find("Warning:"), std::string::npos);
 }

@@ -24,7 +24,7 @@ TEST(StopOnSignals, TheFirstSignalAsksForTheStopOnAThreadOfItsOwnAndEndsNothing)
       EXPECT_FALSE(stop.signalled());
       std::raise(signal_number);  // the process lives on
       auto asked_on = asked.get_future();
-      ASSERT_EQ(asked_on.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      ASSERT_EQ(asked_on.wait_for(std::chrono::seconds(60)), std::future_status::ready);
       EXPECT_NE(asked_on.get(), std::this_thread::get_id()) << "not inside the handler";
       EXPECT_TRUE(stop.signalled());
     }

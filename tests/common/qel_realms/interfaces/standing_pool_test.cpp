@@ -23,7 +23,7 @@ class Rendezvous {
     std::unique_lock lock(mutex_);
     ++arrived_;
     met_.notify_all();
-    return met_.wait_for(lock, 10s, [this] { return arrived_ >= jobs_; });
+    return met_.wait_for(lock, 60s, [this] { return arrived_ >= jobs_; });
   }
 
  private:

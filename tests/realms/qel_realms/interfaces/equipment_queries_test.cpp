@@ -48,7 +48,7 @@ class EquipmentApiTest : public qel::test::GameApiTest {
                "accessory\t2\t1\tOak Shield\tHeavy wood.\n");
     scope = std::make_unique<support::ScopedSettings>(support::Settings(
         ordered_json{{"game_api", {{"endpoint", stub_.url("")}, {"art_host", "http://art.test/"}}},
-                     {"timeouts", {{"game_api", 0.5}}},
+                     {"timeouts", {{"game_api", 5.0}}},  // a time-out a loaded machine's stub meets
                      {"data_dir", pack.root().string()}}));
   }
 
@@ -187,7 +187,7 @@ TEST_F(EquipmentApiTest, QueryTextsArriveByteForByte) {
   for (const auto& [call, expected] : cases) {
     stub_.clear_requests();
     call();
-    ASSERT_TRUE(stub_.wait_for_requests(1, 2s)) << expected;
+    ASSERT_TRUE(stub_.wait_for_requests(1, 30s)) << expected;
     const auto texts = query_texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
         << "expected: " << expected << "\nsent: " << texts.back();

@@ -99,7 +99,7 @@ TEST_F(GameApiTest, QueryTextsArriveByteForByte) {
     stub_.clear_requests();
     call();
     // The owners' query also sends the profile query; the last one sent is the one wanted.
-    ASSERT_TRUE(stub_.wait_for_requests(1, 2s)) << expected;
+    ASSERT_TRUE(stub_.wait_for_requests(1, 30s)) << expected;
     const auto texts = query_texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
         << "expected: " << expected << "\nsent: " << texts.back();
@@ -248,10 +248,14 @@ TEST_F(GameApiTest, StalledEndpointTimesOutWithAWarning) {
   EXPECT_EQ(Hero::get_list({1, 2}), std::nullopt);  // the 0.5 s setting
   EXPECT_EQ(Hero::get_list({1, 2}, 200ms), std::nullopt);
   const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(waited, 5s);
   const auto lines = out_lines();
   ASSERT_EQ(lines.size(), 2U);
   for (const auto& line : lines) EXPECT_EQ(line.rfind("Warning: ", 0), 0U) << line;
+  // The stub never answers: each query ended on its own time-out, not the 30 s default (a
+  // bound that holds under load).
+  EXPECT_NE(lines[0].find("timed out after 500 ms"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("timed out after 200 ms"), std::string::npos) << lines[1];
+  EXPECT_LT(waited, 20s);
 }
 
 TEST_F(GameApiTest, MissingEndpointSettingIsAWarningNamingIt) {
@@ -335,23 +339,27 @@ TEST_F(GameApiTest, OwnersHeroesCarryProfileNames) {
   EXPECT_FALSE((*heroes)[0]->contains("owner"));
 }
 
+// The names never come and their query's time-out is far off: the heroes come without them
+// after the short wait for the names.
 TEST_F(GameApiTest, OwnersHeroesDoNotWaitLongForSlowNames) {
+  const support::ScopedSettings patient_names(
+      support::Settings(ordered_json{{"game_api", {{"endpoint", stub_.url("")}}},
+                                     {"timeouts", {{"game_api", 60}}},
+                                     {"data_dir", qel::test::fixture_data_dir().string()}}));
   stub_.on("POST", "/graphql", [](const ::test::RecordedRequest& request) {
-    if (request.body.find("profiles") != std::string::npos) {
-      return ::test::StubReply::json(R"({"data": {"a0": [{"name": "Late"}]}})").with_delay(3s);
-    }
+    if (request.body.find("profiles") != std::string::npos) return ::test::StubReply::stalled();
     ordered_json hero = qel::test::api_hero(8);
     hero["owner"] = {{"id", "0x1111111111111111111111111111111111111111"}};
     return ::test::StubReply::json(ordered_json{{"data", {{"heroes", {hero}}}}}.dump());
   });
   const auto started = std::chrono::steady_clock::now();
-  const auto heroes = Hero::get_heroes_by_user(kGraphqlAlice, std::nullopt, 2s);
+  const auto heroes = Hero::get_heroes_by_user(kGraphqlAlice, std::nullopt, 10s);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(heroes.has_value());
   ASSERT_EQ(heroes->size(), 1U);
   EXPECT_TRUE((*heroes)[0]->at("user_name").is_null());
   EXPECT_EQ((*heroes)[0]->at("user_address"), kGraphqlAlice);
-  EXPECT_LT(waited, 2500ms);
+  EXPECT_LT(waited, 20s);  // a wait for the names would last their minute
 }
 
 TEST_F(GameApiTest, ProfileNamesPairWithAddresses) {

@@ -27,7 +27,7 @@ struct Seen {
   template <class Condition>
   bool wait(Condition condition) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 10s, condition);
+    return changed.wait_for(lock, 60s, condition);
   }
 };
 

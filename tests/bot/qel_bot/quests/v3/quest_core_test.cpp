@@ -16,6 +16,7 @@
 #include "qel_bot/quests/catalogue.hpp"
 #include "qel_realms/interfaces/blockchain.hpp"
 #include "rig/dying_node.hpp"
+#include "rig/occurrences.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
@@ -33,12 +34,6 @@ using qel::quests::QuestStatus;
 using test_rig::thrown_message;
 
 const qel::quests::QuestKind& core_kind(const char* name) { return QuestCatalogue::get(name); }
-
-std::size_t count_of(const std::string& text, const std::string& line) {
-  std::size_t count = 0;
-  for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-  return count;
-}
 
 std::size_t one_second_sleeps(const support::ManualClock& clock) {
   const auto sleeps = clock.sleeps();
@@ -108,7 +103,7 @@ TEST_F(QuestCores, AStartWithoutAReceiptReadsNothingBack) {
   const support::CapturedOutput captured;
   qel_chain->proxy.clear();
   EXPECT_FALSE(core_kind("CvFishing").start(context, {uint256(1)}, 5));
-  EXPECT_EQ(count_of(captured.out(), "Invalid TX Receipt!\n"), 1U) << captured.out();
+  EXPECT_EQ(test_rig::occurrences(captured.out(), "Invalid TX Receipt!\n"), 1U) << captured.out();
   const auto methods = qel_chain->methods();
   const auto sent = std::find(methods.begin(), methods.end(), "eth_sendRawTransaction");
   ASSERT_NE(sent, methods.end());
@@ -143,14 +138,14 @@ TEST_F(QuestCores, AStartThatRevertsOrFailsOnChainIsNoReceipt) {
     EXPECT_NE(captured.out().find("ContractLogicError: execution reverted: hero already questing"),
               std::string::npos)
         << captured.out();
-    EXPECT_EQ(count_of(captured.out(), "Invalid TX Receipt!\n"), 1U);
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "Invalid TX Receipt!\n"), 1U);
   }
   {
     // Mined with status 0: nothing started.
     call(*qel_chain, cv_core, "setRevertsFromGasPrice(uint256)", {uint256("1500000000")});
     const support::CapturedOutput captured;
     EXPECT_FALSE(core_kind("CvFishing").start(wallet_context(), {uint256(2)}, 5));
-    EXPECT_EQ(count_of(captured.out(), "Invalid TX Receipt!\n"), 1U) << captured.out();
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "Invalid TX Receipt!\n"), 1U) << captured.out();
   }
   EXPECT_EQ(one_second_sleeps(clock_), 1U);  // only the first start read back
 }
@@ -170,8 +165,8 @@ TEST_F(QuestCores, AStartWhoseQuestCannotBeReadBackGivesNone) {
     const auto before = one_second_sleeps(clock_);
     const support::CapturedOutput captured;
     EXPECT_FALSE(core_kind("CvForaging").start(wallet_context(), {uint256(hero++)}, 5)) << mode;
-    EXPECT_EQ(count_of(captured.out(), "Failed to get Quest Info\n"), 1U) << mode;
-    EXPECT_EQ(count_of(captured.out(), "execution reverted: hero quest unavailable"),
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "Failed to get Quest Info\n"), 1U) << mode;
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "execution reverted: hero quest unavailable"),
               trace_logged ? 3U : 0U)
         << mode << captured.out();
     EXPECT_EQ(one_second_sleeps(clock_) - before, 3U) << mode;
@@ -280,15 +275,16 @@ TEST_F(QuestCores, ReadsAreTriedThreeTimesMovingToTheNextNode) {
     qel_chain->proxy.fail_next("eth_call", 1);
     const support::CapturedOutput captured;
     EXPECT_EQ(core_kind("CvFishing").get_quests(wallet_context()).size(), 1U);
-    EXPECT_EQ(count_of(captured.out(), "get_quests failed"), 0U);
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "get_quests failed"), 0U);
   }
   {
     qel_chain->proxy.fail_next("eth_call", 3);
     const support::CapturedOutput captured;
     EXPECT_TRUE(core_kind("CvFishing").get_quests(wallet_context()).empty());
-    EXPECT_EQ(count_of(captured.out(), "ERROR: CvFishing.get_quests failed!\n"), 1U)
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "ERROR: CvFishing.get_quests failed!\n"), 1U)
         << captured.out();
-    EXPECT_EQ(count_of(captured.out(), "HttpError: eth_call on "), 3U) << captured.out();
+    EXPECT_EQ(test_rig::occurrences(captured.out(), "HttpError: eth_call on "), 3U)
+        << captured.out();
   }
   // The first step only set the switched flag; each of the three after it moved one node on.
   EXPECT_EQ(qel::Blockchain::nodes().snapshot(Chain::QelChain).index(), 3U);

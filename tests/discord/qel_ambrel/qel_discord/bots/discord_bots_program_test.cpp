@@ -19,6 +19,7 @@
 #include "discord/qel_ambrel/qel_discord/hero_fixture.hpp"
 #include "qel_realms/cv.hpp"
 #include "rig/http_stub.hpp"
+#include "rig/occurrences.hpp"
 #include "support/pytext.hpp"
 
 namespace {
@@ -37,12 +38,6 @@ constexpr const char* kRelayChannel = "600";
 constexpr std::uint64_t kUserId = 421234567890123456ULL;
 constexpr std::uint32_t kDefaultIntents = 3243773;
 constexpr std::uint32_t kMessageContent = 1U << 15;
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 class DiscordBotsProgram : public test::TokenChainTest {
  protected:
@@ -193,7 +188,7 @@ TEST_F(DiscordBotsProgram, BothBotsStartUpAndTheProgramEndsWhenDiscordRejectsThe
   const std::string out = program->out();
   const std::string connected =
       "PelkBot is connected to the following guild:\n\tPelk Server (id: 111)\n";
-  EXPECT_EQ(occurrences(out, connected), 2U) << "printed by each bot:\n" << out;
+  EXPECT_EQ(test_rig::occurrences(out, connected), 2U) << "printed by each bot:\n" << out;
   const std::string err = program->err();
   for (const char* bot : {"PELK Alert Bot", "PELK Raffle Bot"}) {
     EXPECT_NE(

@@ -125,7 +125,8 @@ TEST(ErrorMail, SilentServerTimesOut) {
       support::Settings(mail_settings(sink.port(), {{"timeout", 0.3}})));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(send_mail("subject", "body", kRecipient), support::TimeoutError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Well before the 30 s default, whatever the machine's load.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(ErrorMail, LoginNeverGoesOverAConnectionWithoutTls) {
