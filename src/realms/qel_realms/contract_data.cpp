@@ -89,9 +89,9 @@ class FolderCache {
 
 }  // namespace
 
-std::filesystem::path data_dir() {
-  return std::filesystem::path(support::settings().text_or("data_dir", "data"));
-}
+std::filesystem::path data_dir() { return std::filesystem::path(data_dir_text()); }
+
+std::string data_dir_text() { return support::settings().text_or("data_dir", "data"); }
 
 RealmAddresses RealmAddresses::parse(std::string_view json_text, std::string_view realm,
                                      std::string source) {

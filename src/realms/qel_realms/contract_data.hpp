@@ -94,5 +94,7 @@ struct ContractAbi {
 
 /// The data folder of the "data_dir" setting ("data" when the setting is not set).
 [[nodiscard]] std::filesystem::path data_dir();
+/// The same folder as the setting's text: a cheap key for what is kept per data folder.
+[[nodiscard]] std::string data_dir_text();
 
 }  // namespace qel

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "eth/address.hpp"
 #include "qel_ambrel/utils.hpp"
@@ -75,6 +78,34 @@ void check_address(const std::filesystem::path& path, std::size_t position,
   }
 }
 
+// Deriving a key's address costs more than the rest of a reading, and the file is read every
+// pass with the same tokens. A token whose key was found to be its wallet's is remembered with
+// that wallet, sealed as the file holds it; read again under the same wallet it is only
+// unsealed: a token opens under one sealing key only, and always to the same text.
+class CheckedTokens {
+ public:
+  static constexpr std::size_t kMaxTokens = 256;
+
+  bool holds(const std::string& address, std::string_view token) const {
+    const std::lock_guard lock(mutex_);
+    return checked_.contains(std::make_pair(address, std::string(token)));
+  }
+  void add(const std::string& address, std::string_view token) {
+    const std::lock_guard lock(mutex_);
+    if (checked_.size() >= kMaxTokens) checked_.clear();  // tokens of keys replaced long ago
+    checked_.emplace(address, std::string(token));
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::pair<std::string, std::string>> checked_;
+};
+
+CheckedTokens& checked_tokens() {
+  static CheckedTokens tokens;
+  return tokens;
+}
+
 class KeyFinder {
  public:
   KeyFinder(const support::fernet::Cipher& cipher, support::Console& console,
@@ -84,12 +115,18 @@ class KeyFinder {
   // The key of the address from the file's value, or from the console; `fresh` is set when
   // it did not come sealed.
   support::Secret find(const std::string& address, const support::Secret& value, bool& fresh) {
+    if (checked_tokens().holds(address, value.reveal())) {
+      if (auto opened = unseal(value)) return *opened;
+    }
     if (is_key_of(address, value)) {
       logger_.info("Private Key for Wallet Address {} found, encrypting for safety", address);
       fresh = true;
       return value;
     }
-    if (auto opened = unseal(value); opened && is_key_of(address, *opened)) return *opened;
+    if (auto opened = unseal(value); opened && is_key_of(address, *opened)) {
+      checked_tokens().add(address, value.reveal());
+      return *opened;
+    }
     logger_.info("Enter Private key for Wallet Address {}", address);
     for (;;) {
       const support::Secret typed = console_.read_password("Private key: ");

@@ -7,6 +7,7 @@
 #include <exception>
 #include <future>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -498,19 +499,38 @@ std::shared_ptr<const abi::Interface> parsed_abi(std::string_view abi_text) {
       return std::hash<std::string_view>{}(text);
     }
   };
+  using Parsed = std::shared_ptr<const abi::Interface>;
   static std::mutex mutex;
-  static std::unordered_map<std::string, std::shared_ptr<const abi::Interface>, TextHash,
-                            std::equal_to<>>
-      cache;
+  static std::unordered_map<std::string, Parsed, TextHash, std::equal_to<>> cache;
+  // Most reads pass one of the same few texts, of tens of kilobytes each, that lie in one place
+  // for the program's life: found there, a text is compared with the kept one instead of being
+  // hashed. A different text in the same place fails the comparison.
+  static std::unordered_map<const char*, std::pair<std::string_view, Parsed>> by_place;
+  const auto remember_place = [&](const std::string& kept, const Parsed& parsed) {
+    if (by_place.size() >= kMaxEntries) by_place.clear();
+    by_place[abi_text.data()] = {kept, parsed};
+  };
   {
     const std::lock_guard guard(mutex);
-    if (const auto found = cache.find(abi_text); found != cache.end()) return found->second;
+    if (const auto at = by_place.find(abi_text.data());
+        at != by_place.end() && at->second.first == abi_text) {
+      return at->second.second;
+    }
+    if (const auto found = cache.find(abi_text); found != cache.end()) {
+      remember_place(found->first, found->second);
+      return found->second;
+    }
   }
   // Parsed outside the lock: two threads may parse the same text once each, harmlessly.
   auto parsed = std::make_shared<const abi::Interface>(abi::Interface::parse(abi_text));
   const std::lock_guard guard(mutex);
-  if (cache.size() >= kMaxEntries) cache.clear();
-  return cache.emplace(std::string(abi_text), std::move(parsed)).first->second;
+  if (cache.size() >= kMaxEntries) {
+    cache.clear();
+    by_place.clear();  // its views point into the texts kept above
+  }
+  const auto& entry = *cache.emplace(std::string(abi_text), std::move(parsed)).first;
+  remember_place(entry.first, entry.second);
+  return entry.second;
 }
 
 }  // namespace qel

@@ -173,6 +173,27 @@ TEST_F(AccountFileTest, ATokenOfAnotherSealingKeyIsAskedForToo) {
   EXPECT_EQ(console.answers_left(), 0U);
 }
 
+// A token read before is remembered with its wallet only, and under its sealing key only.
+TEST_F(AccountFileTest, ATokenReadBeforeIsCheckedAgainUnderAnotherWalletOrSealingKey) {
+  const std::string token = cipher_.seal(first_.key);
+  write_accounts({{first_.address, token}});
+  for (int reading = 0; reading < 2; ++reading) {
+    EXPECT_EQ(load().wallets.at(0).private_key.reveal(), first_.key);
+  }
+
+  write_accounts({{second_.address, token}});
+  support::ScriptedConsole typed_second({second_.key});
+  EXPECT_EQ(load(typed_second).wallets.at(0).private_key.reveal(), second_.key);
+  EXPECT_EQ(typed_second.answers_left(), 0U);
+
+  write_accounts({{first_.address, token}});
+  const Cipher other(support::fernet::generate_key());
+  support::ScriptedConsole typed_first({first_.key});
+  const auto keys = qel::client::load_account_file(path_, other, typed_first, logger_, {});
+  EXPECT_EQ(keys.wallets.at(0).private_key.reveal(), first_.key);
+  EXPECT_EQ(typed_first.answers_left(), 0U);
+}
+
 TEST_F(AccountFileTest, EndOfInputAtTheKeyPromptRaisesAndLeavesTheFileAlone) {
   write_accounts({{first_.address, first_.key}, {second_.address, "garbage"}});
   const std::string before = read_text(path_);

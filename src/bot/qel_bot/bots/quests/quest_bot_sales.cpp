@@ -2,8 +2,10 @@
 // a set that is ready are taken off sale, and the wallet's auctions are tracked until sold.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -39,24 +41,36 @@ constexpr SaleSection kSaleSections[] = {{"HY", Chain::Harmony},
                                          {"SdHeroAuction", Chain::Klaytn},
                                          {"CvHeroAuction", Chain::QelChain}};
 
-std::optional<SaleEntry> find_sale_entry(const TavernSalesConfig& config, HeroId hero_id) {
-  const std::string hero_key = std::to_string(hero_id);
-  for (const auto& [section_key, chain] : kSaleSections) {
-    const NodeConfig section(config, section_key);
-    const Json& prices = section.to_dict();
-    const auto found = prices.find(hero_key);
-    if (found == prices.end() || found->is_null()) continue;
-    SaleEntry entry{chain, std::nullopt, section.key_path(hero_key)};
-    try {
-      const double price = to_fraction(*found, entry.key);
-      if (price > 0.0) entry.price = price;
-    } catch (const support::ValueError&) {
-      // Refused below, with the hero named.
+// The sale sections of the settings, each looked up when a hero first needs it and then kept
+// for the other heroes of the call.
+class SaleSections {
+ public:
+  explicit SaleSections(const TavernSalesConfig& config) : config_(config) {}
+
+  std::optional<SaleEntry> find(HeroId hero_id) {
+    const std::string hero_key = std::to_string(hero_id);
+    for (std::size_t index = 0; index < std::size(kSaleSections); ++index) {
+      auto& section = sections_[index];
+      if (!section) section.emplace(config_, kSaleSections[index].key);
+      const Json& prices = section->to_dict();
+      const auto found = prices.find(hero_key);
+      if (found == prices.end() || found->is_null()) continue;
+      SaleEntry entry{kSaleSections[index].chain, std::nullopt, section->key_path(hero_key)};
+      try {
+        const double price = to_fraction(*found, entry.key);
+        if (price > 0.0) entry.price = price;
+      } catch (const support::ValueError&) {
+        // Refused below, with the hero named.
+      }
+      return entry;
     }
-    return entry;
+    return std::nullopt;
   }
-  return std::nullopt;
-}
+
+ private:
+  const TavernSalesConfig& config_;
+  std::array<std::optional<NodeConfig>, std::size(kSaleSections)> sections_;
+};
 
 // A hero is on sale while the game API gives it a sale price.
 bool shows_sale_price(const HeroRecord& record) {
@@ -129,13 +143,14 @@ QuestBot::HeroIds QuestBot::update_hero_sales(WalletPass& pass, HeroIds hero_ids
   HeroIds staying;
   std::vector<std::pair<const HeroAuction*, HeroId>> to_cancel;
   std::vector<std::pair<const HeroAuction*, std::pair<HeroId, double>>> to_start;
+  SaleSections sections(pass.tavern_sales);
   for (const HeroId id : hero_ids) {
     const WalletHero* hero = pass.heroes.find(id);
     if (hero == nullptr) {
       logger.warning("WARNING: (sale) Hero {} not owned!", id);
       continue;
     }
-    const auto entry = find_sale_entry(pass.tavern_sales, id);
+    const auto entry = sections.find(id);
     const HeroAuction* binding = nullptr;
     if (entry) {
       binding = HeroAuction::of_chain(entry->chain);

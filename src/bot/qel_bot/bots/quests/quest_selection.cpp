@@ -322,8 +322,8 @@ std::int64_t QuestSelection::calculate_current_stamina(const Json& hero) {
 
 std::vector<std::string> QuestSelection::busy_addresses() {
   static std::mutex mutex;
-  static std::map<std::filesystem::path, std::vector<std::string>> by_pack;
-  const auto pack = data_dir();
+  static std::map<std::string, std::vector<std::string>, std::less<>> by_pack;
+  const auto pack = data_dir_text();
   {
     const std::lock_guard lock(mutex);
     if (const auto found = by_pack.find(pack); found != by_pack.end()) return found->second;
@@ -340,8 +340,8 @@ bool QuestSelection::is_busy_address(std::string_view address) {
   // Asked for every hero of every set in a pass: the addresses are lowered once per pack. Map
   // entries stay where they are, so the list found stays good outside the lock.
   static std::mutex mutex;
-  static std::map<std::filesystem::path, std::vector<std::string>> lowered_by_pack;
-  const auto pack = data_dir();
+  static std::map<std::string, std::vector<std::string>, std::less<>> lowered_by_pack;
+  const auto pack = data_dir_text();
   const std::vector<std::string>* lowered = nullptr;
   {
     const std::lock_guard lock(mutex);
