@@ -2,11 +2,14 @@
 // local world with 1 to 10 wallets of 30 to 300 heroes each (arguments: wallets, heroes per
 // wallet), where no hero has the stamina to start a quest and no quest is due, so every pass
 // reads and decides but sends nothing. The world's nodes and stubs run in this process, so the
-// client's CPU time is its own.
+// client's CPU time is its own. A player's nodes are remote, while here they answer on the
+// machine: so that their work does not share the client's cores and caches, the client runs
+// its measured passes on the last CPU this benchmark may use and the world on the others (on
+// one CPU both share it; `taskset` chooses the CPUs).
 //
 // The first pass (sign-in, node ranking, data pack, start notice) is left out; the passes after
 // it are measured. Counters per pass: the client's CPU time (user and system of all its
-// threads, from /proc at each pass end, 10 ms ticks averaged over the passes), RPC requests of
+// threads, from its CPU clock at each pass end, averaged over the passes), RPC requests of
 // both chains, GraphQL posts, web-service and DEX price API requests; and the client's peak
 // resident memory (its own high-water mark, from /proc). The time reported is wall time per
 // pass, which holds the chain gateway's pacing between RPC requests. The RPC methods of one pass
@@ -19,12 +22,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include <sched.h>
 
 #include "client_run.hpp"
 #include "summary.hpp"
@@ -72,6 +79,41 @@ std::string methods_between(const Seen& before, const Seen& after) {
   return text;
 }
 
+// The CPUs the world runs on and the one the client's measured passes run on.
+struct CpuSplit {
+  cpu_set_t all{};
+  cpu_set_t world{};
+  int client = -1;  ///< -1: one CPU only, shared
+};
+
+CpuSplit split_cpus() {
+  CpuSplit split;
+  if (::sched_getaffinity(0, sizeof(split.all), &split.all) != 0) return split;
+  split.world = split.all;
+  if (CPU_COUNT(&split.all) < 2) return split;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+    if (CPU_ISSET(cpu, &split.all)) {
+      split.client = cpu;
+      CPU_CLR(cpu, &split.world);
+      return split;
+    }
+  }
+  return split;
+}
+
+// Every thread of the running client onto one CPU; threads it starts later inherit it.
+void pin_running_client(int cpu) {
+  const pid_t pid = world::running_client_pid();
+  if (cpu < 0 || pid <= 0) return;
+  cpu_set_t only{};
+  CPU_SET(cpu, &only);
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    (void)::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(only), &only);
+  }
+}
+
 std::string client_program() {
   const char* chosen = std::getenv("PELK_BENCH_CLIENT");
   return chosen != nullptr && *chosen != '\0' ? chosen : PELK_WENDRAKE_PROGRAM;
@@ -80,6 +122,13 @@ std::string client_program() {
 void BM_IdleClientPass(benchmark::State& state) {
   const auto wallets = static_cast<std::size_t>(state.range(0));
   const auto heroes = static_cast<std::size_t>(state.range(1));
+  const CpuSplit cpus = split_cpus();
+  // The world's threads inherit this thread's CPUs, and so would the client until pinned; the
+  // next benchmark starts from all of them again.
+  (void)::sched_setaffinity(0, sizeof(cpus.world), &cpus.world);
+  const std::unique_ptr<const CpuSplit, void (*)(const CpuSplit*)> restore(
+      &cpus,
+      [](const CpuSplit* split) { (void)::sched_setaffinity(0, sizeof(split->all), &split->all); });
   for (auto _ : state) {
     world::WorldOptions options;
     options.wallets = wallets;
@@ -94,6 +143,7 @@ void BM_IdleClientPass(benchmark::State& state) {
         client_program(), world, world.folder() / "client.log", false,
         [&](std::size_t passes) {
           at_pass_end.push_back(seen(world));
+          if (passes == kWarmUpPasses) pin_running_client(cpus.client);
           return passes >= kWarmUpPasses + kMeasuredPasses;
         },
         600s);
@@ -125,8 +175,12 @@ void BM_IdleClientPass(benchmark::State& state) {
         per_pass(static_cast<double>(last.service - first.service));
     state.counters["dex_per_pass"] = per_pass(static_cast<double>(last.dex - first.dex));
     state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
-    std::cout << fmt::format("RPC requests of the last idle pass ({} wallets, {} heroes each):\n",
-                             wallets, heroes)
+    std::cout << fmt::format(
+                     "RPC requests of the last idle pass ({} wallets, {} heroes each; "
+                     "client on {}):\n",
+                     wallets, heroes,
+                     cpus.client < 0 ? std::string("the world's CPU")
+                                     : fmt::format("CPU {}", cpus.client))
               << methods_between(at_pass_end[at_pass_end.size() - 2], last) << std::flush;
   }
 }

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,28 +43,19 @@ long peak_kib_of(pid_t pid) {
   return 0;
 }
 
-// User and system time of a running process so far; -1 when /proc cannot tell.
+// CPU time of a running process so far, all its threads (those that ended too), to the
+// nanosecond; -1 when the kernel cannot tell. /proc's tick counts (10 ms) are too coarse for
+// one pass.
 double cpu_seconds_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(in, text);
-  // The command name in parentheses may hold spaces: the fields are counted after it.
-  const auto name_end = text.rfind(')');
-  if (name_end == std::string::npos) return -1;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  for (int number = 3; fields >> field; ++number) {  // the state is field 3
-    if (number == 14) user = std::stoull(field);
-    if (number == 15) {
-      system = std::stoull(field);
-      return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-  }
-  return -1;
+  clockid_t clock{};
+  timespec used{};
+  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return -1;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
 }
 
 }  // namespace
+
+pid_t running_client_pid() noexcept { return running_client.load(); }
 
 void stop_running_client() noexcept {
   const pid_t pid = running_client.load();

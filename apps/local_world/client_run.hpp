@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace world {
 
 class World;
@@ -30,8 +32,8 @@ struct ClientRun {
   double system_seconds = 0;
   /// The client's peak resident memory, read at each pass end and when the world stops it.
   long peak_kib = 0;
-  /// The client's CPU time (user and system, all its threads) when each pass ended, from
-  /// /proc at the moment its "### END LOOP ###" line arrived; in clock ticks' resolution.
+  /// The client's CPU time (user and system, all its threads) when each pass ended, from its
+  /// CPU clock at the moment its "### END LOOP ###" line arrived.
   std::vector<double> cpu_seconds_at_pass_end;
   std::vector<std::string> lines;  ///< standard output and error, in order
 };
@@ -56,6 +58,9 @@ struct ClientInput {
                                    const std::filesystem::path& log_file, bool echo,
                                    const EnoughAfterPass& enough, std::chrono::seconds limit,
                                    const ClientInput& input = {});
+
+/// The process id of the client run_client is running, or -1 when none runs.
+[[nodiscard]] pid_t running_client_pid() noexcept;
 
 /// Sends SIGTERM to a running client from a signal handler of the world (Ctrl-C).
 void stop_running_client() noexcept;
