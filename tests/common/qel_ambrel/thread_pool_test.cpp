@@ -207,6 +207,11 @@ TEST(ManagedThreadPool, TheManagerEndsWhenTheTasksAreDoneAndANewOneStartsLater) 
 }
 
 TEST(ManagedThreadPool, ShutdownLeavesNoThreadRunning) {
+#if defined(__SANITIZE_THREAD__)
+  // The runtime starts a thread of its own with the process's first, so the count would hold
+  // it or not by which test ran first.
+  GTEST_SKIP() << "counts the process's threads, and ThreadSanitizer runs one of its own";
+#endif
   const support::CapturedOutput output;
   const auto before = thread_count();
   Gate gate;
