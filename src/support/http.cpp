@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <limits>
 #include <mutex>
@@ -227,8 +228,31 @@ bool is_credential_header(std::string_view name) {
   return false;
 }
 
-std::string origin(const std::string& url) {
-  if (!is_web_address(url)) return {};
+namespace {
+
+// The start of a web address up to its path, query or fragment, when it holds only a scheme, a
+// host name or IPv4 literal and a port: every reader ends such an authority at the same place,
+// so every address that starts with it has the same origin. Empty for any other address, and
+// for one with a space or control character anywhere, which libcurl refuses to parse.
+[[nodiscard]] std::string_view plain_authority(std::string_view url) noexcept {
+  const auto separator = url.find("://");
+  if (separator == std::string_view::npos) return {};
+  if (std::any_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7f;
+      })) {
+    return {};
+  }
+  std::size_t end = separator + 3;
+  for (; end < url.size(); ++end) {
+    const char c = url[end];
+    if (c == '/' || c == '?' || c == '#') break;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':') return {};
+  }
+  return url.substr(0, end);
+}
+
+std::string parsed_origin(const std::string& url) {
   const UrlHandle handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
   std::string text = url_part(handle.get(), CURLUPART_SCHEME) + "://" +
@@ -237,6 +261,31 @@ std::string origin(const std::string& url) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+}  // namespace
+
+std::string origin(const std::string& url) {
+  if (!is_web_address(url)) return {};
+  // Every request asks for its address's origin, and a client's requests go to a few hosts:
+  // each thread keeps the origins of the last few plain authorities it parsed (never a path,
+  // where a key may sit, nor user info).
+  const std::string_view authority = plain_authority(url);
+  if (authority.empty()) return parsed_origin(url);
+  struct Kept {
+    std::string authority;
+    std::string origin;
+  };
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<Kept, kKept> kept{};
+  thread_local std::size_t next = 0;
+  for (const Kept& entry : kept) {
+    if (!entry.authority.empty() && entry.authority == authority) return entry.origin;
+  }
+  std::string found = parsed_origin(url);
+  kept[next] = Kept{std::string(authority), found};
+  next = (next + 1) % kKept;
+  return found;
 }
 
 bool same_origin(const std::string& a, const std::string& b) {

@@ -36,6 +36,27 @@ TEST(Address, Eip55ChecksumExamples) {
   }
 }
 
+TEST(Address, ChecksumFormsStayRightAsMoreAddressesComeThanAreKept) {
+  std::vector<Address> many;
+  for (const auto& text : kEip55) many.push_back(Address::parse(lower(text)));
+  for (unsigned char i = 1; i <= 40; ++i) {
+    Address::Raw raw{};
+    raw.fill(i);
+    raw[19] = static_cast<unsigned char>(255 - i);
+    many.push_back(Address(raw));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      const std::string text = many[i].checksum();
+      EXPECT_EQ(lower(text), many[i].hex());
+      if (i < kEip55.size()) {
+        EXPECT_EQ(text, kEip55[i]);
+      }
+      EXPECT_EQ(many[i % kEip55.size()].checksum(), kEip55[i % kEip55.size()]);
+    }
+  }
+}
+
 TEST(Address, ParseIsStrict) {
   const std::string digits = "5aaeb6053f3e94c9b9a09f33669435e7ef1beaed";
   const std::vector<std::string> rejected = {

@@ -817,6 +817,24 @@ TEST(HttpUrl, OriginIsSchemeHostAndPortOnly) {
   }
 }
 
+TEST(HttpUrl, OriginsStayRightAsMoreHostsComeThanAreKept) {
+  for (int round = 0; round < 3; ++round) {
+    for (int host = 0; host < 20; ++host) {
+      const std::string base = fmt::format("http://h{}.example:{}", host, 8000 + host);
+      const std::string origin = fmt::format("http://h{}.example:{}", host, 8000 + host);
+      EXPECT_EQ(support::http::origin(base + "/a/secret-token?x=1"), origin);
+      EXPECT_EQ(support::http::origin(base + "#top"), origin);
+      EXPECT_EQ(support::http::origin(base), origin);
+      // Addresses that start alike but are parsed apart.
+      EXPECT_EQ(support::http::origin(base + "/with space"), "");
+      EXPECT_EQ(support::http::origin(fmt::format("HTTPS://H{}.example/", host)),
+                fmt::format("https://h{}.example:443", host));
+      EXPECT_EQ(support::http::origin(fmt::format("http://u@h{}.example.evil/", host)),
+                fmt::format("http://h{}.example.evil:80", host));
+    }
+  }
+}
+
 TEST(HttpUrl, QueryTextsAreFormEncoded) {
   const struct {
     const char* url;

@@ -35,7 +35,7 @@ constexpr std::uint64_t kHpStat = 8;
 constexpr std::uint64_t kMpStat = 9;
 constexpr std::uint64_t kStaminaStat = 10;
 
-std::string abi_text() { return contract_abi(kAbiName)->text; }
+const std::string& abi_text() { return contract_abi(kAbiName)->text; }
 
 Value abi_address(std::string_view address) { return eth::Address::parse(address); }
 
