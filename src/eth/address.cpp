@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "eth/keccak.hpp"
 #include "support/errors.hpp"
+#include "support/recent_values.hpp"
 
 namespace eth {
 
@@ -81,20 +81,11 @@ Address Address::from_word(const Bytes32& word) noexcept {
 std::string Address::checksum() const {
   // The form is a hash of the address, and the same few addresses (the wallets, the contracts
   // they call) are shown and sent many times a pass: each thread keeps the last few it made.
-  struct Kept {
-    Raw bytes;
-    std::string text;
-  };
-  constexpr std::size_t kKept = 16;
-  thread_local std::array<Kept, kKept> kept{};
-  thread_local std::size_t next = 0;
-  for (const Kept& entry : kept) {
-    if (!entry.text.empty() && entry.bytes == bytes_) return entry.text;
-  }
+  thread_local support::RecentValues<Raw, std::string, 16> kept;
+  if (const std::string* known = kept.find(bytes_)) return *known;
   std::string text = hex();
   apply_checksum(text);
-  kept[next] = Kept{bytes_, text};
-  next = (next + 1) % kKept;
+  kept.keep(bytes_, text);
   return text;
 }
 

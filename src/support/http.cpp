@@ -5,6 +5,7 @@
 
 #include "support/errors.hpp"
 #include "support/http_pool.hpp"
+#include "support/recent_values.hpp"
 #include "support/secret.hpp"
 
 #include <curl/curl.h>
@@ -12,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <limits>
 #include <mutex>
@@ -272,19 +272,10 @@ std::string origin(const std::string& url) {
   // where a key may sit, nor user info).
   const std::string_view authority = plain_authority(url);
   if (authority.empty()) return parsed_origin(url);
-  struct Kept {
-    std::string authority;
-    std::string origin;
-  };
-  constexpr std::size_t kKept = 8;
-  thread_local std::array<Kept, kKept> kept{};
-  thread_local std::size_t next = 0;
-  for (const Kept& entry : kept) {
-    if (!entry.authority.empty() && entry.authority == authority) return entry.origin;
-  }
+  thread_local RecentValues<std::string, std::string, 8> kept;
+  if (const std::string* known = kept.find(authority)) return *known;
   std::string found = parsed_origin(url);
-  kept[next] = Kept{std::string(authority), found};
-  next = (next + 1) % kKept;
+  kept.keep(std::string(authority), found);
   return found;
 }
 
