@@ -1,5 +1,7 @@
 #include "qel_realms/interfaces/barkeep.hpp"
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "eth/address.hpp"
@@ -28,7 +30,9 @@ constexpr std::string_view kHeroHead =
     "(uint16,uint16,uint16,uint16,uint16,uint16,uint16,uint16,uint16,uint16,uint16,uint16,uint16,"
     "uint16)";
 
-const std::string& hero_core_abi() { return contract_abi(kHeroCoreAbi)->text; }
+// The kept ABI: its text is read through the pointer within one call, which holds it even when
+// a change of data folder makes the cache load another.
+std::shared_ptr<const ContractAbi> hero_core_abi() { return contract_abi(kHeroCoreAbi); }
 
 std::string checksum(std::string_view address) { return Blockchain::to_checksum_address(address); }
 
@@ -54,11 +58,13 @@ bool BarkeepInterface::ensure_hero_sales_approved(const ChainData& chain_data,
                                                   std::string_view hero_core_address) {
   const eth::Address& wallet = wallet_of(chain_data);
   const eth::Address operator_address = eth::Address::parse(checksum(contract_to_approve));
-  const Value approved = Blockchain::read(chain_data, checksum(hero_core_address), hero_core_abi(),
-                                          "isApprovedForAll", {wallet, operator_address});
+  const Value approved =
+      Blockchain::read(chain_data, checksum(hero_core_address), hero_core_abi()->text,
+                       "isApprovedForAll", {wallet, operator_address});
   if (approved.as_bool()) return true;
-  const auto receipt = Blockchain::write(chain_data, checksum(hero_core_address), hero_core_abi(),
-                                         "setApprovalForAll", {operator_address, true});
+  const auto receipt =
+      Blockchain::write(chain_data, checksum(hero_core_address), hero_core_abi()->text,
+                        "setApprovalForAll", {operator_address, true});
   // Without a receipt there is no status to read, so the approval cannot be counted on.
   return receipt && receipt->succeeded();
 }
@@ -68,7 +74,8 @@ std::optional<eth::Receipt> BarkeepInterface::transfer_hero(const ChainData& cha
                                                             const eth::uint256& hero_id,
                                                             std::string_view hero_core_address) {
   const eth::Address& wallet = wallet_of(chain_data);
-  return Blockchain::write(chain_data, checksum(hero_core_address), hero_core_abi(), "transferFrom",
+  return Blockchain::write(chain_data, checksum(hero_core_address), hero_core_abi()->text,
+                           "transferFrom",
                            {wallet, eth::Address::parse(checksum(recipient_address)), hero_id});
 }
 
@@ -76,7 +83,7 @@ std::vector<eth::uint256> BarkeepInterface::get_hero_ids_by_user(std::string_vie
                                                                  std::string_view hero_core_address,
                                                                  Chain chain) {
   const Value ids =
-      Blockchain::read(chain, checksum(hero_core_address), hero_core_abi(), "getUserHeroes",
+      Blockchain::read(chain, checksum(hero_core_address), hero_core_abi()->text, "getUserHeroes",
                        {eth::Address::parse(checksum(wallet_address))});
   std::vector<eth::uint256> out;
   out.reserve(ids.size());
@@ -103,8 +110,8 @@ BarkeepInterface::Json BarkeepInterface::get_hero_info(const eth::uint256& hero_
                                                        std::string_view hero_core_address,
                                                        Chain chain, const eth::BlockId& block) {
   // A read at a chosen block goes straight to the current node, outside the gateway's pacing.
-  return nested_hero_map(
-      read_at_node(chain, hero_core_address, hero_core_abi(), "getHero", {Value(hero_id)}, block));
+  return nested_hero_map(read_at_node(chain, hero_core_address, hero_core_abi()->text, "getHero",
+                                      {Value(hero_id)}, block));
 }
 
 std::optional<std::vector<HeroRecord>> BarkeepInterface::get_heroes_from_list(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -35,7 +36,9 @@ constexpr std::uint64_t kHpStat = 8;
 constexpr std::uint64_t kMpStat = 9;
 constexpr std::uint64_t kStaminaStat = 10;
 
-const std::string& abi_text() { return contract_abi(kAbiName)->text; }
+// The kept ABI: its text is read through the pointer within one call, which holds it even when
+// a change of data folder makes the cache load another.
+std::shared_ptr<const ContractAbi> abi() { return contract_abi(kAbiName); }
 
 Value abi_address(std::string_view address) { return eth::Address::parse(address); }
 
@@ -124,7 +127,7 @@ nlohmann::ordered_json LevelUpEntry::to_json() const {
   };
 }
 
-std::string WandererInterface::get_abi() { return abi_text(); }
+std::string WandererInterface::get_abi() { return abi()->text; }
 
 bool WandererInterface::is_meditating(const ChainData& context, const eth::uint256& hero_id,
                                       std::string_view address) {
@@ -134,13 +137,13 @@ bool WandererInterface::is_meditating(const ChainData& context, const eth::uint2
 bool WandererInterface::is_meditating(Chain chain, const eth::uint256& hero_id,
                                       std::string_view address) {
   const Value meditation =
-      Blockchain::read(chain, address, abi_text(), "getHeroMeditation", {hero_id});
+      Blockchain::read(chain, address, abi()->text, "getHeroMeditation", {hero_id});
   return meditation_tuple(meditation).id != 0;
 }
 
 WandererInterface::ActiveMeditations WandererInterface::get_active_meditations(
     std::string_view wallet_address, std::string_view address, Chain chain) {
-  const Value list = Blockchain::read(chain, address, abi_text(), "getActiveMeditations",
+  const Value list = Blockchain::read(chain, address, abi()->text, "getActiveMeditations",
                                       {abi_address(wallet_address)});
   ActiveMeditations active{std::string(address), {}};
   for (const auto& tuple : list.items()) active.second.push_back(meditation_tuple(tuple));
@@ -153,7 +156,7 @@ bool WandererInterface::start_meditation(const ChainData& context, const eth::ui
                                          const std::optional<std::string>& crystal_address) {
   const Value crystal = crystal_address ? abi_address(*crystal_address) : Value(eth::Address{});
   const auto receipt = Blockchain::write(
-      context, address, abi_text(), "startMeditation",
+      context, address, abi()->text, "startMeditation",
       {hero_id, primary_stat.meditation_value(), secondary_stat.meditation_value(),
        tertiary_stat.meditation_value(), crystal});
   if (receipt && !receipt->succeeded()) {
@@ -172,11 +175,11 @@ MeditationGains WandererInterface::complete_meditation(const ChainData& context,
           fmt::format("Meditation completion of hero {} reverted", hero_id));
     }
     auto events =
-        Blockchain::get_events(receipt, abi_text(), {std::string(kLevelUp), std::string(kStatUp)});
+        Blockchain::get_events(receipt, abi()->text, {std::string(kLevelUp), std::string(kStatUp)});
     return meditation_gains(events[std::string(kLevelUp)], events[std::string(kStatUp)]);
   };
   const auto gains =
-      Blockchain::write(context, address, abi_text(), "completeMeditation", {hero_id}, processor);
+      Blockchain::write(context, address, abi()->text, "completeMeditation", {hero_id}, processor);
   if (!gains) {
     throw support::TimeoutError(
         fmt::format("Meditation completion of hero {} got no receipt in time", hero_id));
