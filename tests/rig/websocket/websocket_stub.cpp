@@ -6,7 +6,6 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
@@ -26,7 +25,9 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// The same stream as the gateway client's: Beast's tcp_stream and ssl_stream wrappers more than
+// doubled this file's compile.
+using Stream = websocket::stream<ssl::stream<tcp::socket>>;
 
 struct CloseRequest {
   std::uint16_t code;
@@ -83,7 +84,7 @@ struct WebSocketStub::Impl {
     io.stop();
     thread.join();
     beast::error_code ignored;
-    for (auto& connection : live) beast::get_lowest_layer(connection->ws).socket().close(ignored);
+    for (auto& connection : live) beast::get_lowest_layer(connection->ws).close(ignored);
     live.clear();
   }
 
@@ -189,7 +190,7 @@ struct WebSocketStub::Impl {
                           // client's next frame (a heartbeat in flight) with a reset, which
                           // drops the frame when Nagle held it back, or fails the client's
                           // send before it has read the frame.
-                          auto& socket = beast::get_lowest_layer(connection->ws).socket();
+                          auto& socket = beast::get_lowest_layer(connection->ws);
                           beast::error_code ignored;
                           socket.shutdown(tcp::socket::shutdown_send, ignored);
                           finish(connection);
