@@ -38,11 +38,22 @@ struct CloseRequest {
 struct DropRequest {
   std::optional<std::uint16_t> code;
 };
-using Outgoing = std::variant<std::string, CloseRequest, DropRequest>;
+/// Bytes written as they are, below the websocket layer.
+struct RawBytes {
+  std::string bytes;
+};
+using Outgoing = std::variant<std::string, CloseRequest, DropRequest, RawBytes>;
 
 /// A server's close frame (unmasked) with the code and no reason.
 std::string close_frame(std::uint16_t code) {
   return {static_cast<char>(0x88), 2, static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+}
+
+/// A server's text frame header (unmasked) announcing `length` bytes of payload.
+std::string text_frame_header(std::uint64_t length) {
+  std::string header{static_cast<char>(0x81), static_cast<char>(127)};
+  for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>(length >> shift);
+  return header;
 }
 
 /// What the tests read about one connection.
@@ -197,6 +208,18 @@ struct WebSocketStub::Impl {
                         });
       return;
     }
+    if (auto* raw = std::get_if<RawBytes>(&next)) {
+      asio::async_write(connection->ws.next_layer(), asio::buffer(raw->bytes),
+                        [this, connection](beast::error_code error, std::size_t) {
+                          connection->outbox.pop_front();
+                          if (error) {
+                            connection->writing = false;
+                            return;
+                          }
+                          write(connection);
+                        });
+      return;
+    }
     connection->ws.text(true);
     connection->ws.async_write(asio::buffer(std::get<std::string>(next)),
                                [this, connection](beast::error_code error, std::size_t) {
@@ -277,6 +300,10 @@ void WebSocketStub::close_without_tls_end(std::size_t connection, std::uint16_t 
 }
 
 void WebSocketStub::drop(std::size_t connection) { impl_->queue(connection, DropRequest{}); }
+
+void WebSocketStub::announce_frame(std::size_t connection, std::uint64_t length) {
+  impl_->queue(connection, RawBytes{text_frame_header(length)});
+}
 
 std::size_t WebSocketStub::connections() const {
   const std::lock_guard lock(impl_->mutex);

@@ -68,6 +68,9 @@ class WebSocketStub {
   void close_without_tls_end(std::size_t connection, std::uint16_t code);
   /// Ends TCP at once: no close frame, no TLS close_notify.
   void drop(std::size_t connection);
+  /// Sends only the header of a text frame that announces `length` bytes, below the websocket
+  /// layer, as a peer does that promises more than its client takes; the connection stays up.
+  void announce_frame(std::size_t connection, std::uint64_t length);
 
   /// Connections accepted so far.
   [[nodiscard]] std::size_t connections() const;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -138,10 +139,12 @@ TEST(HostileGateway, EveryConnectionItEndsIsFollowedByAGrowingWait) {
       {"TCP dropped before hello",
        [](test::WebSocketStub& gateway, std::size_t connection) { gateway.drop(connection); },
        {}},
+      // Only the frame's header comes: a client that waited for the 10 MB instead of refusing
+      // the frame at its header would wait without end (its clock stands still).
       {"10 MB frame after hello",
        [](test::WebSocketStub& gateway, std::size_t connection) {
          send_hello(gateway, connection);
-         gateway.send(connection, std::string(std::size_t{10} << 20, ' '));
+         gateway.announce_frame(connection, std::uint64_t{10} << 20);
        },
        {}},
       {"invalid session, resumable", send_hello, answer_sessions(R"({"op": 9, "d": true})")},
