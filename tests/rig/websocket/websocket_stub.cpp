@@ -177,6 +177,18 @@ struct WebSocketStub::Impl {
     });
   }
 
+  /// The completion of a write of the outbox's first item: the next item follows.
+  auto next_write(const std::shared_ptr<Connection>& connection) {
+    return [this, connection](beast::error_code error, std::size_t) {
+      connection->outbox.pop_front();
+      if (error) {
+        connection->writing = false;
+        return;
+      }
+      write(connection);
+    };
+  }
+
   void write(const std::shared_ptr<Connection>& connection) {
     if (connection->outbox.empty() || !connection->open) {
       connection->writing = false;
@@ -210,26 +222,11 @@ struct WebSocketStub::Impl {
     }
     if (auto* raw = std::get_if<RawBytes>(&next)) {
       asio::async_write(connection->ws.next_layer(), asio::buffer(raw->bytes),
-                        [this, connection](beast::error_code error, std::size_t) {
-                          connection->outbox.pop_front();
-                          if (error) {
-                            connection->writing = false;
-                            return;
-                          }
-                          write(connection);
-                        });
+                        next_write(connection));
       return;
     }
     connection->ws.text(true);
-    connection->ws.async_write(asio::buffer(std::get<std::string>(next)),
-                               [this, connection](beast::error_code error, std::size_t) {
-                                 connection->outbox.pop_front();
-                                 if (error) {
-                                   connection->writing = false;
-                                   return;
-                                 }
-                                 write(connection);
-                               });
+    connection->ws.async_write(asio::buffer(std::get<std::string>(next)), next_write(connection));
   }
 
   /// The server is done with the connection.
