@@ -114,7 +114,9 @@ TEST_F(GameApiTest, QueryTextsArriveByteForByte) {
   const auto end = text.find(']');
   std::istringstream ids(text.substr(start + 1, end - start - 1));
   for (std::string id; std::getline(ids, id, ',');) {
-    heroes.push_back(qel::test::api_hero(std::stoll(id)));
+    // Only the fields the test asks for, as the API answers: whole records cost the stub and
+    // the cleaning seconds a thousand under the sanitizers.
+    heroes.push_back({{"id", std::to_string(std::stoll(id))}, {"level", 1}, {"xp", 0}});
   }
   return ::test::StubReply::json(ordered_json{{"data", {{"heroes", heroes}}}}.dump());
 }
