@@ -188,9 +188,12 @@ TEST_F(BotLoop, APassLongerThanTheIntervalWaitsNothing) {
 // service may send) is read and checked in linear time, so its error ends the pass at once
 // and a stop is seen soon. Reading it quadratically took minutes a pass, linearly the two
 // passes take about 2 s of this thread's CPU time (the loop's own), which a loaded machine
-// stretches: the bound tells the two apart with room to spare, widened for instrumented builds.
+// stretches: the bound tells the two apart with room to spare. Instrumented builds read a fifth
+// of the wallets, within the bound widened: they look for memory faults and races, which 2x10^4
+// wallets show as well as 10^5, and the Release build's bound is the one that finds a quadratic
+// read (10^5 wallets took 46 s under ThreadSanitizer).
 TEST_F(BotLoop, AConfigurationOfAHundredThousandWalletsEndsItsPassQuickly) {
-  constexpr std::size_t kWallets = 100000;
+  constexpr std::size_t kWallets = ::test::kInstrumentedSlowdown > 1.0 ? 20000 : 100000;
   std::string text = R"({"wallets": {)";
   for (std::size_t i = 0; i < kWallets; ++i) {
     text += fmt::format(R"({}"0x{:040x}": {{"QuestBot": {{}}}})", i == 0 ? "" : ", ", i + 1);

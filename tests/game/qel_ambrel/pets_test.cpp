@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,14 @@ TEST(PetBonuses, CodesOutsideATableAreKeyErrors) {
 TEST(PetBonuses, EveryTableHoldsItsThreeBandsAndTheInnateCode) {
   const std::vector<std::tuple<EggEnum, std::size_t>> cases = {
       {EggEnum::Blue, 34}, {EggEnum::Green, 33}, {EggEnum::Grey, 34}};
+  // Every code up to well past the bands, and a few far beyond (each refused code costs an error
+  // with its trace, which made ten thousand a table take 11 s under AddressSanitizer).
+  std::vector<int> codes(512);
+  std::iota(codes.begin(), codes.end(), 0);
+  codes.insert(codes.end(), {1000, 1171, 4096, 9999});
   for (const auto& [egg, expected] : cases) {
     std::size_t named = 0;
-    for (int code = 0; code < 10000; ++code) {
+    for (const int code : codes) {
       try {
         const std::string name = QelPetInfo::parse_prof_bonus(egg, code);
         ++named;
