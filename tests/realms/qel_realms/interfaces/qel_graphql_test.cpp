@@ -116,7 +116,7 @@ TEST_F(GameApiTest, QueryTextsArriveByteForByte) {
   for (std::string id; std::getline(ids, id, ',');) {
     // Only the fields the test asks for, as the API answers: whole records cost the stub and
     // the cleaning seconds a thousand under the sanitizers.
-    heroes.push_back({{"id", std::to_string(std::stoll(id))}, {"level", 1}, {"xp", 0}});
+    heroes.push_back({{"id", id}, {"level", 1}, {"xp", 0}});
   }
   return ::test::StubReply::json(ordered_json{{"data", {{"heroes", heroes}}}}.dump());
 }
