@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 namespace test {
 
 DyingNode::DyingNode(AnvilNode& node)
@@ -10,7 +13,16 @@ DyingNode::DyingNode(AnvilNode& node)
         const std::string method = call.at("method");
         nlohmann::json reply = {{"jsonrpc", "2.0"}, {"id", call.at("id")}};
         reply["result"] = node.rpc(method, call.at("params"));
-        if (method == "eth_sendRawTransaction") took_ = true;
+        if (method == "eth_sendRawTransaction") {
+          // anvil mines the block a moment after it answers; the other nodes are to find the
+          // receipt at their first ask, as those of a chain that mined it before this one died.
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (node.rpc("eth_getTransactionReceipt", {reply["result"]}).is_null() &&
+                 std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          took_ = true;
+        }
         return reply.dump();
       }) {
   server_.drop_when([this](const auto&) { return took_.load(); });
