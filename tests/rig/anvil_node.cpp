@@ -148,15 +148,18 @@ std::string AnvilNode::deploy(std::string_view creation_hex, std::string_view en
   const auto from = dev_accounts().front().address;
   const auto hash =
       rpc("eth_sendTransaction", {{{"from", from}, {"data", data}}}).get<std::string>();
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    const auto receipt = rpc("eth_getTransactionReceipt", {hash});
-    if (!receipt.is_null()) {
-      if (receipt["status"] != "0x1") throw std::runtime_error("deployment reverted");
-      return receipt["contractAddress"].get<std::string>();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto receipt = wait_for_receipt(hash, std::chrono::seconds(12));
+  if (receipt.is_null()) throw std::runtime_error("deployment not mined (is mining off?)");
+  if (receipt["status"] != "0x1") throw std::runtime_error("deployment reverted");
+  return receipt["contractAddress"].get<std::string>();
+}
+
+nlohmann::json AnvilNode::wait_for_receipt(std::string_view hash, std::chrono::milliseconds bound) {
+  const auto give_up = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    auto receipt = rpc("eth_getTransactionReceipt", {std::string(hash)});
+    if (!receipt.is_null() || std::chrono::steady_clock::now() >= give_up) return receipt;
   }
-  throw std::runtime_error("deployment not mined (is mining off?)");
 }
 
 const std::vector<DevAccount>& AnvilNode::dev_accounts() {

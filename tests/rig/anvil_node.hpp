@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ class AnvilNode {
   void set_code(std::string_view address, std::string_view runtime_hex);
   /// Mines `blocks` blocks at once.
   void mine(unsigned blocks = 1);
+  /// The receipt of a transaction once the node holds it, asking again as soon as each answer
+  /// comes; null when it has none within `bound`. anvil mines a moment after it answers a send.
+  nlohmann::json wait_for_receipt(std::string_view hash, std::chrono::milliseconds bound);
   /// Deploys creation bytecode (hex) from dev account 0 and returns the contract address.
   std::string deploy(std::string_view creation_hex, std::string_view encoded_args_hex = "");
 

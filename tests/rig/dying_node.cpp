@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <thread>
 
 namespace test {
 
@@ -16,11 +15,7 @@ DyingNode::DyingNode(AnvilNode& node)
         if (method == "eth_sendRawTransaction") {
           // anvil mines the block a moment after it answers; the other nodes are to find the
           // receipt at their first ask, as those of a chain that mined it before this one died.
-          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-          while (node.rpc("eth_getTransactionReceipt", {reply["result"]}).is_null() &&
-                 std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+          (void)node.wait_for_receipt(reply["result"].get<std::string>(), std::chrono::seconds(10));
           took_ = true;
         }
         return reply.dump();
