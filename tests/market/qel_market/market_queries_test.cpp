@@ -1,9 +1,9 @@
 // The market's queries on the local world: inventory valuation, USD rates, the best DEX route,
 // the shopping list and the gas fee.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -207,9 +207,7 @@ TEST_F(MarketQueries, GasFeeOfThePendingBlock) {
   EXPECT_DOUBLE_EQ(cv_fee, base_fee_gwei(*qel_chain));
   EXPECT_GT(cv_fee, 0.0);
   EXPECT_EQ(cv_jewel, std::nullopt);
-  EXPECT_NE(
-      std::find(qel_chain->methods().begin(), qel_chain->methods().end(), "eth_getBlockByNumber"),
-      qel_chain->methods().end());
+  EXPECT_THAT(qel_chain->methods(), ::testing::Contains("eth_getBlockByNumber"));
   EXPECT_EQ(dex_queries(), 0U) << "no refresh";
 
   (void)MarketData::get();
