@@ -285,7 +285,8 @@ class Builder {
   if (offset > 0) {
     std::tie(line, column) = line_and_column(text, offset);
     // The library's syntax messages say where already; a value is placed by its member.
-    if (problem == JsonTextError::Problem::too_deep) {
+    if (problem == JsonTextError::Problem::too_deep ||
+        problem == JsonTextError::Problem::nul_byte) {
       message += fmt::format(" at line {}, column {}", line, column);
     }
   }
@@ -350,6 +351,12 @@ void check_json_limits(std::string_view text, const JsonLimits& limits) {
   if (text.size() > limits.max_bytes) {
     refuse(text, JsonTextError::Problem::too_large,
            fmt::format("{} bytes, more than the {} allowed", text.size(), limits.max_bytes), 0);
+  }
+  // The parsers stop at a NUL byte, so the text after one would be dropped unread. JSON allows
+  // it nowhere but escaped inside a string, so a text holding one is damaged or crafted.
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()); nul != nullptr) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    refuse(text, JsonTextError::Problem::nul_byte, "a NUL byte", at + 1);
   }
   // Brackets nest only outside strings; inside one, a backslash hides the next byte.
   std::size_t depth = 0;

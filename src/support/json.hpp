@@ -38,7 +38,7 @@ struct JsonLimits {
 /// its own words (the settings name the file and key). Its kind is ValueError.
 class JsonTextError : public ValueError {
  public:
-  enum class Problem { too_large, too_deep, number_out_of_range, syntax };
+  enum class Problem { too_large, too_deep, nul_byte, number_out_of_range, syntax };
 
   JsonTextError(Problem problem, const std::string& message, std::string reason, std::size_t line,
                 std::size_t column, std::string member);
@@ -61,8 +61,9 @@ class JsonTextError : public ValueError {
   std::string member_;
 };
 
-/// Throws JsonTextError when the text is longer than the limit or nests arrays and objects
-/// deeper than it (brackets inside strings do not count). Cheap: one pass, no allocation.
+/// Throws JsonTextError when the text is longer than the limit, holds a NUL byte (JSON has
+/// none but escaped inside a string), or nests arrays and objects deeper than the limit
+/// (brackets inside strings do not count). Cheap: one pass, no allocation.
 void check_json_limits(std::string_view text, const JsonLimits& limits = {});
 
 /// Parses JSON text within the limits; integers above 64 bits keep their exact value (up to

@@ -150,6 +150,9 @@ std::string read_file(const std::filesystem::path& path) {
     case Problem::too_deep:
       throw SettingError(fmt::format("settings file \"{}\" is {}: error at line {}, column {}",
                                      source, error.reason(), error.line(), error.column()));
+    case Problem::nul_byte:
+      throw SettingError(fmt::format("settings file \"{}\" holds {}: error at line {}, column {}",
+                                     source, error.reason(), error.line(), error.column()));
     case Problem::too_large:
       throw SettingError(
           fmt::format("settings file \"{}\" is too large: {}", source, error.reason()));

@@ -229,6 +229,41 @@ TEST(Json, SizeAndNestingHaveLimits) {
   }
 }
 
+// The parsers stop at a NUL byte; a text holding one outside an escape is refused where the NUL
+// stands instead of being read up to it.
+TEST(Json, ANulByteIsRefusedWhereItStands) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    std::string position;
+  } cases[] = {
+      {"123\0"s, "line 1, column 4"},                 // after a number
+      {"{\"a\":1}\0{\"b\":2}"s, "line 1, column 8"},  // after an object
+      {"[1,\0 2]"s, "line 1, column 4"},              // inside an array
+      {"{\"a\":\n\"x\0y\"}"s, "line 2, column 3"},    // inside a string, unescaped
+      {"\0"s, "line 1, column 1"},                    // the whole text
+  };
+  for (const auto& [text, position] : cases) {
+    SCOPED_TRACE(position);
+    for (const bool plain : {false, true}) {
+      try {
+        if (plain) {
+          (void)support::parse_plain_json(text);
+        } else {
+          (void)parse_json(text);
+        }
+        ADD_FAILURE() << "accepted";
+      } catch (const support::JsonTextError& error) {
+        EXPECT_EQ(error.problem(), support::JsonTextError::Problem::nul_byte);
+        EXPECT_EQ(error.what(), "Invalid JSON text: a NUL byte at " + position);
+      }
+    }
+  }
+  // Escaped, a NUL is an ordinary character of a string.
+  EXPECT_EQ(parse_json(R"({"a":"\u0000"})")["a"].get<std::string>(), "\0"s);
+  EXPECT_EQ(support::parse_plain_json(R"(["\u0000"])")[0].get<std::string>(), "\0"s);
+}
+
 // A value refused for its range is placed by the members around it, so that a reader such as
 // the settings can name the key.
 TEST(Json, AValueOutOfRangeNamesItsMember) {

@@ -188,7 +188,7 @@ TEST_F(SettingsFile, UnreadableOrBrokenFileNamesFileAndPosition) {
 }
 
 // A hostile or broken file is refused whole with the file's name, never a crash: nesting past
-// the JSON limit, a size past it.
+// the JSON limit, a NUL byte, a size past it.
 TEST_F(SettingsFile, ADeeplyNestedOrOversizedFileIsRefusedNamingIt) {
   const std::string deep =
       R"({"a": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
@@ -198,6 +198,9 @@ TEST_F(SettingsFile, ADeeplyNestedOrOversizedFileIsRefusedNamingIt) {
   } cases[] = {
       {deep, "settings file \"" + path_.string() +
                  "\" is nested deeper than 256 levels: error at line 1, column 262"},
+      // The settings after a NUL byte would be dropped unread.
+      {std::string(R"({"a": 1})") + '\0' + R"({"rpc": []})",
+       "settings file \"" + path_.string() + "\" holds a NUL byte: error at line 1, column 9"},
       {R"({"pad": ")" + std::string(support::max_json_bytes, 'x') + "\"}",
        "settings file \"" + path_.string() +
            "\" cannot be read: larger than the 8388608 bytes "
