@@ -32,6 +32,12 @@ class SheetsApi;
 /// Raised by a configuration loader to skip a pass; a warning, not a failure.
 using RuntimePaused = support::RuntimePaused;
 
+/// Thrown at a stop point once a stop was requested: the pass ends there, before its next
+/// wallet, step or transaction. It is deliberately not a std::exception: the steps' handlers of
+/// failed transactions, which log, report and carry on, must let it pass to the loop, as they
+/// let the client's ProgramExit pass.
+class PassStopped {};
+
 /// A concrete bot supplies `_run_loop_setup` and `_run_per_wallet_loop`; the console client
 /// replaces the loaders, `process_exception` and `_write_quest_rewards`.
 class Bot {
@@ -94,10 +100,16 @@ class Bot {
   static void set_debug(bool value);
   [[nodiscard]] static bool debug() noexcept { return debug_.load(); }
 
-  /// Ends the loop: the current or next wait ends at once, no further wallet of the pass
-  /// starts, and `run` returns after the wait. Safe from any thread.
+  /// Ends the loop: the pass ends at its next stop point, so that nothing more is signed or
+  /// sent (a transaction already sent still has its receipt awaited and its result recorded),
+  /// the current or next wait ends at once, and `run` returns after the wait. Safe from any
+  /// thread.
   void request_stop() { stop_.request_stop(); }
   [[nodiscard]] bool stop_requested() const noexcept { return stop_.stop_requested(); }
+  /// Where a stop request ends the pass: before each wallet, each step of a wallet's pass and
+  /// each transaction. Throws PassStopped once a stop was requested while `run` is in the
+  /// wallets of a pass; anywhere else there is no pass to end and it does nothing.
+  void stop_point() const;
 
   const std::string bot_name;
   /// Named after the bot; bare message lines on standard output.
@@ -162,12 +174,16 @@ class Bot {
  private:
   /// One pass before its wait; false when no wallet is loaded.
   bool run_pass();
+  /// One wallet of the pass: its gas prices and balances, then its work.
+  void run_wallet(const std::string& address);
   [[nodiscard]] double interval_seconds(bool normal) const;
   [[nodiscard]] WalletEntry make_wallet_entry(const std::string& address,
                                               const nlohmann::ordered_json& key) const;
 
   static std::atomic<bool> debug_;
   support::StopSignal stop_;
+  /// `run` is in the wallets of a pass, where PassStopped is caught; the bot's thread only.
+  bool in_pass_ = false;
 };
 
 }  // namespace qel

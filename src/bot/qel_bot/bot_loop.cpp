@@ -12,6 +12,21 @@
 #include "support/pytext.hpp"
 
 namespace qel {
+namespace {
+
+// Marks the wallets of a pass, where a stop point may end it, however they end.
+class WalletsOfPass {
+ public:
+  explicit WalletsOfPass(bool& in_pass) noexcept : in_pass_(in_pass) { in_pass_ = true; }
+  ~WalletsOfPass() { in_pass_ = false; }
+  WalletsOfPass(const WalletsOfPass&) = delete;
+  WalletsOfPass& operator=(const WalletsOfPass&) = delete;
+
+ private:
+  bool& in_pass_;
+};
+
+}  // namespace
 
 void Bot::run() {
   logger.set_threshold(debug() ? support::LogLevel::debug : support::LogLevel::info);
@@ -53,28 +68,42 @@ bool Bot::run_pass() {
   _load_wallets();
   if (wallets.empty()) return false;
   _run_loop_setup();
-  for (const auto& address : get_wallet_addresses()) {
-    if (stop_requested()) break;
-    logger.info("\n=== START INNER WALLET LOOP ===");
-    logger.info("User Address: {}", address);
-    WalletEntry* entry = wallets.find(address);
-    if (entry == nullptr) {
-      throw support::KeyError(fmt::format(
-          "Wallet {} of the configuration is not loaded from the account file", address));
+  try {
+    const WalletsOfPass scope(in_pass_);
+    for (const auto& address : get_wallet_addresses()) {
+      stop_point();
+      run_wallet(address);
     }
-    for (const Chain chain : Chain::all()) {
-      update_gas_for_chain(entry->chain_data.at(chain), /*force=*/true, /*log=*/true);
-    }
-    _init_per_wallet_loop(address);
-    try {
-      _run_per_wallet_loop(address);
-    } catch (const std::exception& error) {
-      _report(error);
-    }
-    logger.info("=== END INNER WALLET LOOP ===");
+  } catch (const PassStopped&) {
+    // Asked for by the user, not a failure: nothing to report, and what was done is saved.
+    logger.info("Stop requested: the pass ends before its next step");
   }
   _save_config();
   return true;
+}
+
+void Bot::run_wallet(const std::string& address) {
+  logger.info("\n=== START INNER WALLET LOOP ===");
+  logger.info("User Address: {}", address);
+  WalletEntry* entry = wallets.find(address);
+  if (entry == nullptr) {
+    throw support::KeyError(
+        fmt::format("Wallet {} of the configuration is not loaded from the account file", address));
+  }
+  for (const Chain chain : Chain::all()) {
+    update_gas_for_chain(entry->chain_data.at(chain), /*force=*/true, /*log=*/true);
+  }
+  _init_per_wallet_loop(address);
+  try {
+    _run_per_wallet_loop(address);
+  } catch (const std::exception& error) {
+    _report(error);
+  }
+  logger.info("=== END INNER WALLET LOOP ===");
+}
+
+void Bot::stop_point() const {
+  if (in_pass_ && stop_requested()) throw PassStopped{};
 }
 
 double Bot::interval_seconds(bool normal) const {

@@ -92,6 +92,10 @@ void SellFeature::transaction_delay() {
   if (bot_ != nullptr) bot_->do_transaction_delay();
 }
 
+void SellFeature::stop_point() const {
+  if (bot_ != nullptr) bot_->stop_point();
+}
+
 void SellFeature::check_for_inventory_to_sell(const BotConfig& bot_config,
                                               const std::string& wallet_address,
                                               const std::optional<std::string>& webhook_url) {
@@ -134,6 +138,9 @@ double SellFeature::sell_inventory(const GameRealm& realm, ChainData& chain_data
   const std::string realm_currency(realm.currency_token().name());
   double total = 0.0;
   std::vector<ProfitRecord> profits;
+  const auto record_profits = [&] {
+    if (chain_data.user_address) write_profits(profits_wallet(*chain_data.user_address), profits);
+  };
 
   for (const auto& [item, count] : inventory->items()) {
     const auto token = item->token();
@@ -217,6 +224,11 @@ double SellFeature::sell_inventory(const GameRealm& realm, ChainData& chain_data
         outcome = sell_to_trader({realm, chain_data, *token, quantity, value}, *currency_contract,
                                  report);
       }
+    } catch (const PassStopped&) {
+      // A stop request ends the pass before this sale: the sales before it are recorded.
+      log_report(report);
+      record_profits();
+      throw;
     } catch (const std::exception& error) {
       process_exception(error);
       outcome = Outcome{};
@@ -237,7 +249,7 @@ double SellFeature::sell_inventory(const GameRealm& realm, ChainData& chain_data
                      webhook_url);
     }
   }
-  if (chain_data.user_address) write_profits(profits_wallet(*chain_data.user_address), profits);
+  record_profits();
   return total;
 }
 

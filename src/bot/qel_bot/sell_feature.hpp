@@ -102,6 +102,8 @@ class SellFeature {
   void log_report(const Report& report) const;
   void process_exception(const std::exception& error);
   void transaction_delay();
+  /// The bot's stop point, before each sale's transaction.
+  void stop_point() const;
 
   Outcome sell_to_vendor(const Sale& sale, Report& report);
   Outcome sell_to_trader(const Sale& sale, const TokenContract& currency_contract, Report& report);

@@ -37,6 +37,7 @@ SellFeature::Outcome SellFeature::sell_to_vendor(const Sale& sale, Report& repor
   }
   report.add(fmt::format("\tTo Vendor: item={}, quantity={}", sale.item.name(),
                          static_cast<std::int64_t>(whole)));
+  stop_point();
   const auto receipt = sale.realm.vendor().sell_for_gold(sale.chain_data, sale.item, whole);
   if (!receipt) {
     // Reverted or never mined: nothing was sold.
@@ -89,6 +90,7 @@ SellFeature::Outcome SellFeature::sell_to_trader(const Sale& sale,
       MarketData::find_best_dex_path(sale.realm, sell_contract, currency_ptr, sale.quantity,
                                      sell_config_.get_dex_routes(sale.realm),
                                      [&report](const std::string& line) { report.add(line); });
+  stop_point();
   const auto receipt = sale.realm.trader().trade(sale.chain_data, *sell_contract, sale.quantity,
                                                  currency_contract, minimum, hops);
   if (!receipt) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <regex>
 #include <string>
 #include <vector>
@@ -146,6 +148,37 @@ class SellingStepChain : public SellFeatureChain {
     MarketData::clear();  // the catalog's fixed vendor prices back
   }
   ~SellingStepChain() override { Dex::reload(); }
+
+  /// A wallet holding 5 blue eggs for the DEX, 10 Shimmerskin for the vendor and 20 Gold, and
+  /// a bot that sells them.
+  void stock_egg_and_shimmerskin() {
+    constexpr std::uint64_t kWei = 1'000'000'000'000'000'000ULL;
+    // Jewel is worth 8 Gold and Crystal 2 Gold; Shimmerskin a quarter Jewel (2 Gold), a blue
+    // egg 1.5 Jewel (12 Gold), which the router also pays in Gold directly.
+    set_rate(*qel_chain, router, test::kCvWJewel, test::kCvGold, 8000, kWei);
+    set_rate(*qel_chain, router, test::kCvCrystal, test::kCvGold, 2000, kWei);
+    set_rate(*qel_chain, router, test::kCvShimmerskin, test::kCvWJewel, kWei / 4, 1);
+    set_rate(*qel_chain, router, test::kCvBlueEgg, test::kCvWJewel, 3 * kWei / 2, 1);
+    set_rate(*qel_chain, router, test::kCvBlueEgg, test::kCvGold, 12000, 1);
+    // Serendale's cross-rates, which every refresh needs.
+    set_rate(*klaytn, sd_router, test::kSdJewel, test::kSdGold, 8000, kWei);
+    set_rate(*klaytn, sd_router, test::kSdJade, test::kSdGold, 2000, kWei);
+    // The vendor lists the egg at 10 Gold, below the router's 12: the egg goes to the DEX. For
+    // Shimmerskin the catalog's fixed 60 Gold stands against the router's 2: the vendor buys it
+    // (and pays its 3 Gold).
+    mint(test::kCvShimmerskin, wallet(), 10);
+    mint(test::kCvBlueEgg, wallet(), 5);
+    mint(test::kCvGold, wallet(), 20'000);
+    add_hero(101, Chain::QelChain, kFishing);
+    make_bot({{"realms", {"CV"}},
+              {"selling",
+               {{"enabled", true},
+                {"reserves", {{"Shimmerskin", 4}, {"BluePetEgg", 0}, {"Gold", 1}}},
+                {"minimum_values", {{"Shimmerskin", 1}, {"BluePetEgg", 1}, {"Gold", 0}}},
+                {"maximum_values", {{"BluePetEgg", 1000}}},
+                {"currency_override", {{"Shimmerskin", "Gold"}, {"BluePetEgg", "Gold"}}},
+                {"trader", {{"Gold", false}}}}}});
+  }
 
   /// At the router, `den` raw units of `from` fetch `num` raw units of `to`.
   void set_rate(test::LocalChain& chain, const std::string& at, const std::string& from,
@@ -441,32 +474,7 @@ TEST_F(SellFeatureChain, TheStepSellsOnlyWhenEnabledAndFetchesEachConfiguredReal
 }
 
 TEST_F(SellingStepChain, APassReadsTheInventoryValuesItAndSellsToTheVendorAndTheDex) {
-  constexpr std::uint64_t kWei = 1'000'000'000'000'000'000ULL;
-  // Jewel is worth 8 Gold and Crystal 2 Gold; Shimmerskin a quarter Jewel (2 Gold), a blue
-  // egg 1.5 Jewel (12 Gold), which the router also pays in Gold directly.
-  set_rate(*qel_chain, router, test::kCvWJewel, test::kCvGold, 8000, kWei);
-  set_rate(*qel_chain, router, test::kCvCrystal, test::kCvGold, 2000, kWei);
-  set_rate(*qel_chain, router, test::kCvShimmerskin, test::kCvWJewel, kWei / 4, 1);
-  set_rate(*qel_chain, router, test::kCvBlueEgg, test::kCvWJewel, 3 * kWei / 2, 1);
-  set_rate(*qel_chain, router, test::kCvBlueEgg, test::kCvGold, 12000, 1);
-  // Serendale's cross-rates, which every refresh needs.
-  set_rate(*klaytn, sd_router, test::kSdJewel, test::kSdGold, 8000, kWei);
-  set_rate(*klaytn, sd_router, test::kSdJade, test::kSdGold, 2000, kWei);
-  // The vendor lists the egg at 10 Gold, below the router's 12: the egg goes to the DEX. For
-  // Shimmerskin the catalog's fixed 60 Gold stands against the router's 2: the vendor buys it
-  // (and pays its 3 Gold).
-  mint(test::kCvShimmerskin, wallet(), 10);
-  mint(test::kCvBlueEgg, wallet(), 5);
-  mint(test::kCvGold, wallet(), 20'000);
-  add_hero(101, Chain::QelChain, kFishing);
-  make_bot({{"realms", {"CV"}},
-            {"selling",
-             {{"enabled", true},
-              {"reserves", {{"Shimmerskin", 4}, {"BluePetEgg", 0}, {"Gold", 1}}},
-              {"minimum_values", {{"Shimmerskin", 1}, {"BluePetEgg", 1}, {"Gold", 0}}},
-              {"maximum_values", {{"BluePetEgg", 1000}}},
-              {"currency_override", {{"Shimmerskin", "Gold"}, {"BluePetEgg", "Gold"}}},
-              {"trader", {{"Gold", false}}}}}});
+  stock_egg_and_shimmerskin();
   run_passes(1);
 
   for (const auto& line : {
@@ -506,6 +514,34 @@ TEST_F(SellingStepChain, APassReadsTheInventoryValuesItAndSellsToTheVendorAndThe
   ASSERT_EQ(rows.size(), 2U) << "the header and the DEX sale";
   EXPECT_EQ((support::csv::Row{rows[1].begin() + 1, rows[1].end()}),
             (support::csv::Row{"BluePetEgg", "5.0", "", "60.0", "", "Gold"}));
+}
+
+TEST_F(SellingStepChain, AStopAfterASaleSellsNothingMoreAndStillWritesThatSalesProfits) {
+  stock_egg_and_shimmerskin();
+  // The stop comes as the egg's sale is announced, before the vendor buys the Shimmerskin.
+  std::atomic<bool> stopped{false};
+  std::atomic<std::size_t> requests_at_stop{0};
+  webhook.on("POST", "/webhook", [&](const test::RecordedRequest& request) {
+    if (request.body.find(" SOLD ") != std::string::npos && !stopped.exchange(true)) {
+      requests_at_stop = qel_chain->methods().size();
+      bot->request_stop();
+    }
+    return test::StubReply::text("", 204);
+  });
+  run_passes(1);
+
+  ASSERT_TRUE(stopped) << "nothing was sold";
+  const auto methods = qel_chain->methods();
+  EXPECT_EQ(std::count(methods.begin() + static_cast<std::ptrdiff_t>(requests_at_stop.load()),
+                       methods.end(), "eth_sendRawTransaction"),
+            0);
+  EXPECT_EQ(balance(test::kCvBlueEgg, wallet()), 0U);
+  EXPECT_EQ(balance(test::kCvShimmerskin, wallet()), 10U) << "not sold after the stop";
+  const auto rows = support::csv::parse(read(profits_file()));
+  ASSERT_EQ(rows.size(), 2U) << "the header and the DEX sale made before the stop";
+  EXPECT_EQ((support::csv::Row{rows[1].begin() + 1, rows[1].end()}),
+            (support::csv::Row{"BluePetEgg", "5.0", "", "60.0", "", "Gold"}));
+  EXPECT_TRUE(logged("Stop requested: the pass ends before its next step"));
 }
 
 }  // namespace

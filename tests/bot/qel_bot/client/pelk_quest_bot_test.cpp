@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -120,6 +121,61 @@ TEST_F(PelkQuestBotTest, QuestResultsArePostedAfterTheRowsAndARefusedPostKeepsTh
   }
   EXPECT_TRUE(logged("Reloaded bot configuration from url: " +
                      support::http::redact_url(service.base_url())));
+}
+
+TEST_F(PelkQuestBotTest, AStopDuringACompletionsReceiptWaitRecordsThatQuestAndSendsNoMore) {
+  constexpr unsigned kForaging = 6;
+  // Two quests due in the second pass: the fishers' (quest 1, started first) and the
+  // forager's.
+  add_hero(101, Chain::QelChain, kFishing);
+  add_hero(102, Chain::QelChain, kFishing);
+  add_hero(103, Chain::QelChain, kForaging);
+  script_completion(Chain::QelChain, {101, 102}, 2500, test::kCvGold);
+  auto pelk = make_pelk_bot();
+  auto& node = qel_chain->node;
+  // From the first pass's wait on, transactions wait in the pool: the first sleep that finds
+  // one there is the first completion's receipt wait. The stop comes then, and the block with
+  // it.
+  bool mining_held = false;
+  bool stopped_in_wait = false;
+  clock_.on_sleep([&](support::Clock::Duration slept) {
+    if (!mining_held && slept >= std::chrono::seconds(30)) {
+      node.rpc("evm_setAutomine", {false});
+      mining_held = true;
+    } else if (mining_held && !stopped_in_wait &&
+               node.rpc("txpool_status").at("pending") != "0x0") {
+      pelk->request_stop();
+      stopped_in_wait = true;
+      node.rpc("evm_mine");
+    }
+    std::this_thread::sleep_for(
+        std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
+  });
+  pelk->run();
+
+  ASSERT_TRUE(stopped_in_wait) << "no completion waited for its receipt";
+  EXPECT_TRUE(logged(fmt::format("CV-{} Completing Quest 1: CvFishing", wallet().substr(0, 12))));
+  const auto methods = qel_chain->methods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "eth_sendRawTransaction"), 3)
+      << "the two starts and one completion";
+  const auto left = core_quests(Chain::QelChain);
+  ASSERT_EQ(left.size(), 1U) << "the forager's quest is not completed";
+  EXPECT_EQ(left[0].heroes, std::vector<eth::uint256>{103});
+
+  // The completed quest's results are recorded and posted as without the stop.
+  EXPECT_EQ(posted_results(), (std::vector<std::vector<std::uint64_t>>{{101, 102}}));
+  const auto rows = support::csv::parse(read(wallet_rewards_file()));
+  ASSERT_EQ(rows.size(), 3U) << "the header and one row per hero";
+  EXPECT_EQ(rows[1][2], "101");
+  EXPECT_EQ(rows[2][2], "102");
+  EXPECT_EQ(rows[1][8], "{'Gold': 2.5}");
+  // The one error posted is the valuation's (the fixture's pack has no trading pairs); the
+  // stop posts none.
+  const auto errors = service.requests("POST", "/wendrake/logs/");
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0].field("type"), "IoError");
+  EXPECT_NE(errors[0].field("msg").value_or("").find("dexPairs.tsv"), std::string::npos);
+  EXPECT_TRUE(logged("Stop requested: the pass ends before its next step"));
 }
 
 TEST_F(PelkQuestBotTest, APlainKeyIsSealedInTheAccountFileWhichIsRewrittenOnce) {

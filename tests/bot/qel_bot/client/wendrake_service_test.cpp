@@ -20,13 +20,14 @@ using test::StubReply;
 
 // Each request's bound: ample for a stub on this machine under a sanitizer and load, and
 // what a stalled request costs.
-constexpr auto kTimeout = 3s;
+constexpr auto kServiceTimeout = 3s;
 
 class WendrakeServiceTest : public ::testing::Test {
  protected:
   [[nodiscard]] WendrakeService service(std::string password = std::string(kPassword)) const {
     return WendrakeService(service_.base_url(), std::string(kUser),
-                           support::Secret(std::move(password)), std::string(kVersion), kTimeout);
+                           support::Secret(std::move(password)), std::string(kVersion),
+                           kServiceTimeout);
   }
   [[nodiscard]] std::vector<std::string> routes() const {
     std::vector<std::string> seen;
@@ -209,7 +210,7 @@ TEST_F(WendrakeServiceTest, QuestResultsArePostedAsOneFieldHoldingTheListAndOnly
 TEST_F(WendrakeServiceTest, TheVersionMustBeAnIdentifierBeforeItGoesIntoAPath) {
   EXPECT_NE(test_rig::thrown_message([&] {
               WendrakeService bad(service_.base_url(), "alice", support::Secret(std::string("pw")),
-                                  "../admin", kTimeout);
+                                  "../admin", kServiceTimeout);
             }).find("40 lowercase hexadecimal digits"),
             std::string::npos);
 }

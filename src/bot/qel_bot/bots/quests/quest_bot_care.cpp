@@ -43,10 +43,12 @@ void QuestBot::apply_stam_pot(WalletPass& pass, const HeroIds& hero_ids) {
   ChainData& context = chain_data_of(pass, hero->chain);
   update_gas_for_chain(context, /*force=*/true);
   const auto vial = realm->info().get_contract_by_token_label(Token::StaminaVial.label());
+  stop_point();
   UserInterface::require_allowance(
       context, vial.get(), realm->item_consumer().address(), Quantity(eth::uint256(1)),
       fmt::format("Failed to ensure {} allowance!", Token::StaminaVial.label()));
   logger.info("\t\tApplying Stam Pot to {}", hero->id);
+  stop_point();
   if (realm->item_consumer().consume_item(Token::StaminaVial, eth::uint256(hero->id), context)) {
     logger.info("\t\t\tStam Pot Applied");
   } else {

@@ -68,6 +68,7 @@ PowerUpUsers QuestBot::read_power_up_users(const WalletPass& pass) const {
 void QuestBot::complete_quest(WalletPass& pass, const DueQuest& due,
                               const PowerUpUsers& power_ups) {
   const QuestKind& kind = *due.kind;
+  stop_point();
   ChainData& context = chain_data_of(pass, kind.chain());
   const std::string label = to_wallet_name(context);
   QuestInfo quest = due.quest;

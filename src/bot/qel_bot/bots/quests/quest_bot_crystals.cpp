@@ -85,12 +85,14 @@ void QuestBot::create_hero_crystals(WalletPass& pass) {
     const Token currency = realm->currency_token();
     for (const auto& [token, amount] :
          {std::pair{currency, kCurrencyAllowance}, std::pair{Token::GaiasTears, kTearsAllowance}}) {
+      stop_point();
       UserInterface::require_allowance(
           context, realm->info().get_contract_by_token_label(token.label()).get(), summoner,
           Quantity(eth::uint256(amount)),
           fmt::format("Failed to ensure {} Summoning allowance!", token.name()));
     }
     if (stone) {
+      stop_point();
       UserInterface::require_allowance(
           context, stone.get(), summoner, Quantity(eth::uint256(1)),
           fmt::format("Failed to ensure {} Summoning allowance!", *stone_name));
@@ -102,6 +104,7 @@ void QuestBot::create_hero_crystals(WalletPass& pass) {
     update_gas_for_chain(context, /*force=*/true);
     const auto stone_address =
         stone ? std::optional<std::string>(stone->address().checksum()) : std::nullopt;
+    stop_point();
     const bool created = realm->summoner().create_hero_crystal(
         context, eth::uint256(ids[0]), eth::uint256(ids[1]), static_cast<std::uint16_t>(tears[0]),
         static_cast<std::uint16_t>(tears[1]),

@@ -84,6 +84,7 @@ void QuestBot::check_duels(WalletPass& pass) {
       ChainData& context = chain_data_of(pass, realm.chain());
       const unsigned limit = RealmDuels::get_duels_completion_limit(realm.chain(), hero_count);
       logger.info("\tCompleting existing Duel: {}", summary.text());
+      stop_point();
       realm.duels().complete_ranked_duel(context, summary, limit);
       const std::string text = "Completed existing Duel: " + summary.text();
       logger.info("\t\t{}", text);
@@ -136,6 +137,7 @@ void QuestBot::check_duels(WalletPass& pass) {
               fmt::format("Duels team {} names no stat it can fight with", fmt::join(ids, ", ")));
         }
         logger.info("{}", duel_start_line(count, team_text(team, *stat)));
+        stop_point();
         const auto summary = realm->duels().run_ranked_duel(
             context, chain_ids(ids), team.get_fee(),
             static_cast<unsigned>(team.get_background_int()), *stat, static_cast<unsigned>(count));

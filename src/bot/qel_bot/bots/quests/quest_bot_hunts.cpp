@@ -107,6 +107,7 @@ void QuestBot::check_for_hunts_to_start(WalletPass& pass) {
 
     if (pass.treat_type) feed_pets(pass, party);
     const std::vector<eth::uint256> chain_ids(party.begin(), party.end());
+    stop_point();
     const auto started = realm->hunts().start_hunt_with_items(chain_data_of(pass, hunt_chain), kind,
                                                               chain_ids, hunt->get_items());
     const std::string text = "Cannot Start Hunt with Heroes " + id_list(party);

@@ -160,6 +160,7 @@ void QuestBot::perform_meditations(WalletPass& pass) {
       const char* check = nullptr;
       if (hero.bot.meditating) {
         update_gas_for_chain(context, /*force=*/true);
+        stop_point();
         const auto gains = circle.complete_meditation(context, eth::uint256(hero.id));
         const std::string text = fmt::format("{} Meditation Complete for Hero {}: {}", label,
                                              hero.id, meditation_gains_text(gains));
@@ -191,6 +192,7 @@ void QuestBot::perform_meditations(WalletPass& pass) {
           continue;
         }
         update_gas_for_chain(context, /*force=*/true);
+        stop_point();
         bool started = false;
         try {
           const auto crystal_address =

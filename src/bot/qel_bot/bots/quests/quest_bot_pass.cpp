@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "qel_bot/bots/quests/quest_bot.hpp"
 #include "qel_heroes/heroes.hpp"
 #include "qel_realms/realms.hpp"
@@ -9,31 +11,40 @@
 namespace qel {
 
 void QuestBot::_run_per_wallet_loop(const std::string& wallet_address) {
+  stop_point();
   auto started = begin_wallet_pass(wallet_address);
   if (!started) return;
   WalletPass& pass = *started;
 
-  pass.quest_sets = lookup_active_quests(pass);
-  get_quest_sets(pass);
-  pass.due = find_completed_quests(pass);
-  lookup_active_auctions(pass);
+  // Each step begins at a stop point: a stop request ends the pass between two of them (and
+  // the steps that send ask again before each transaction).
+  const std::function<void()> steps[] = {
+      [&] { pass.quest_sets = lookup_active_quests(pass); },
+      [&] { get_quest_sets(pass); },
+      [&] { pass.due = find_completed_quests(pass); },
+      [&] { lookup_active_auctions(pass); },
 
-  update_hero_current_quests(active_quests_by_address[pass.wallet], pass.heroes);
-  update_heroes_for_meditation(pass);
-  update_heroes_for_hunts(pass);
-  calculate_current_stamina(pass.heroes);
+      [&] { update_hero_current_quests(active_quests_by_address[pass.wallet], pass.heroes); },
+      [&] { update_heroes_for_meditation(pass); },
+      [&] { update_heroes_for_hunts(pass); },
+      [&] { calculate_current_stamina(pass.heroes); },
 
-  check_xp(pass);
-  check_summoning_cooldowns(pass);
-  perform_meditations(pass);
+      [&] { check_xp(pass); },
+      [&] { check_summoning_cooldowns(pass); },
+      [&] { perform_meditations(pass); },
 
-  start_quest_sets(pass);
-  complete_due_quests(pass);
+      [&] { start_quest_sets(pass); },
+      [&] { complete_due_quests(pass); },
 
-  create_hero_crystals(pass);
-  check_for_inventory_to_sell(pass);
-  check_for_hunts_to_start(pass);
-  check_duels(pass);
+      [&] { create_hero_crystals(pass); },
+      [&] { check_for_inventory_to_sell(pass); },
+      [&] { check_for_hunts_to_start(pass); },
+      [&] { check_duels(pass); },
+  };
+  for (const auto& step : steps) {
+    stop_point();
+    step();
+  }
 }
 
 std::optional<WalletPass> QuestBot::begin_wallet_pass(const std::string& wallet_address) {

@@ -71,9 +71,11 @@ void QuestBot::feed_pets(WalletPass& pass, const HeroIds& hero_ids) {
 
     update_gas_for_chain(context, /*force=*/true);
     logger.info("\t\tFeeding Pets {}:", feedings_text(feedings));
+    stop_point();
     UserInterface::require_allowance(context, treats.get(), realm.nutritionist().address(),
                                      Quantity(eth::uint256(feedings.size())),
                                      fmt::format("Failed to ensure {} allowance!", treat.label()));
+    stop_point();
     if (realm.nutritionist().feed_pets(context, feedings)) {
       logger.info("\t\t\tPets Fed");
     } else {

@@ -225,10 +225,12 @@ bool QuestBot::create_hero_sale(ChainData& chain_data, const HeroAuction& bindin
     }
     update_gas_for_chain(chain_data, /*force=*/true);
     const GameRealm* realm = Realms::get_realm_by_chain(binding.chain());
+    stop_point();
     if (realm == nullptr ||
         !realm->barkeep().ensure_hero_sales_approved(chain_data, binding.contract_address())) {
       throw support::RuntimeError("Failed to approve Hero Sales via Barkeep");
     }
+    stop_point();
     const auto listed = binding.sell_hero(eth::uint256(hero_id), price, chain_data);
     // No receipt, or a receipt without a new auction (a reverted listing): nothing is on sale.
     if (!listed || listed->is_zero()) {
@@ -260,6 +262,7 @@ bool QuestBot::cancel_hero_sale(ChainData& chain_data, const HeroAuction& bindin
       fmt::format("Failed to Cancel Auction for Hero {}: {}", hero_id, binding.name());
   try {
     update_gas_for_chain(chain_data, /*force=*/true);
+    stop_point();
     if (!binding.cancel_sale(eth::uint256(hero_id), chain_data)) {
       logger.error("{}", failure);
       return false;

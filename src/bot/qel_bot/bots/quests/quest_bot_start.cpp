@@ -95,6 +95,7 @@ bool QuestBot::check_hero_ready(std::int64_t target_stamina, const HeroIds& hero
 void QuestBot::start_quest(WalletPass& pass, const QuestKind& kind, std::int64_t target_stamina,
                            const HeroIds& hero_ids) {
   if (hero_ids.empty()) return;
+  stop_point();
   ChainData& context = chain_data_of(pass, kind.chain());
   const int attempts = static_cast<int>(target_stamina / 5);
   const std::string& name = kind.name();
