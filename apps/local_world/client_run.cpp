@@ -65,7 +65,7 @@ void stop_running_client() noexcept {
 ClientRun run_client(const std::filesystem::path& binary, const World& world,
                      const std::filesystem::path& log_file, bool echo,
                      const EnoughAfterPass& enough, std::chrono::seconds limit,
-                     const ClientInput& input) {
+                     const ClientInput& input, const StopAtLine& stop_at_line) {
   ClientRun run;
   // The child starts in the world's working folder: a relative path would be taken from there.
   const std::filesystem::path program = std::filesystem::absolute(binary);
@@ -130,7 +130,9 @@ ClientRun run_client(const std::filesystem::path& binary, const World& world,
     log.flush();
     if (echo) std::cout << line << std::endl;
     const bool pass_end = line.find(kPassEnd) != std::string::npos;
+    const bool stop_here = !signalled_at && stop_at_line && stop_at_line(line);
     run.lines.push_back(std::move(line));
+    if (stop_here) signal_stop();
     if (pass_end) {
       ++run.passes;
       run.cpu_seconds_at_pass_end.push_back(cpu_seconds_of(pid));

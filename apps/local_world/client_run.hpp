@@ -41,6 +41,9 @@ struct ClientRun {
 /// Decides, after each pass the client ends, whether the world has seen enough.
 using EnoughAfterPass = std::function<bool(std::size_t passes)>;
 
+/// Decides, at each line the client writes, whether the world stops it right there.
+using StopAtLine = std::function<bool(const std::string& line)>;
+
 /// What the client's standard input is.
 struct ClientInput {
   enum class Kind { closed_file, text, none };
@@ -52,12 +55,13 @@ struct ClientInput {
 
 /// Starts `binary -l` with the world's environment in its working folder (standard input as
 /// `input` says), copies its output to `log_file` and, when `echo` is set, to standard output.
-/// Stops it with SIGTERM when `enough` says so or when `limit` has passed; a client that has
-/// not ended 30 s after the signal is killed.
+/// Stops it with SIGTERM when `enough` or `stop_at_line` says so or when `limit` has passed; a
+/// client that has not ended 30 s after the signal is killed.
 [[nodiscard]] ClientRun run_client(const std::filesystem::path& binary, const World& world,
                                    const std::filesystem::path& log_file, bool echo,
                                    const EnoughAfterPass& enough, std::chrono::seconds limit,
-                                   const ClientInput& input = {});
+                                   const ClientInput& input = {},
+                                   const StopAtLine& stop_at_line = {});
 
 /// The process id of the client run_client is running, or -1 when none runs.
 [[nodiscard]] pid_t running_client_pid() noexcept;

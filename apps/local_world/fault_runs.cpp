@@ -421,6 +421,69 @@ struct KeyPromptWithoutInput {
   }
 };
 
+// Fault: SIGTERM comes as a pass begins its wallet, with the heroes idle after their quest's
+// completion (the pass would start them again): the pass ends there, no transaction follows,
+// and the client ends with status 0 after its shutdown notice.
+struct StopAsPassBegins {
+  static constexpr std::string_view kWalletBegins = "=== START INNER WALLET LOOP ===";
+  static constexpr std::size_t kMostPasses = 60;
+  // What the world had seen when it sent the signal.
+  static inline bool completed = false;
+  static inline bool signalled = false;
+  static inline std::size_t lines_before_signal = 0;
+  static inline std::size_t cv_requests = 0;
+  static inline std::size_t sd_requests = 0;
+  static inline std::uint64_t sent_before_signal = 0;
+
+  static void prepare(WorldOptions& options) { options.pass_seconds = 1; }
+  static void arrange(World&) {}
+  static EnoughAfterPass enough(World& world) {
+    return [&world](std::size_t passes) {
+      completed = completed || (quest_completed(world) && !world.service().quest_results().empty());
+      return passes >= kMostPasses;
+    };
+  }
+  static StopAtLine stop_at_line(World& world) {
+    return [&world](const std::string& line) {
+      ++lines_before_signal;
+      if (!completed || line.find(kWalletBegins) == std::string::npos) return false;
+      cv_requests = world.chain(Site::CV).proxy().methods().size();
+      sd_requests = world.chain(Site::SD).proxy().methods().size();
+      sent_before_signal = world.chain(Site::CV).sent_by(world.wallet());
+      signalled = true;
+      return true;
+    };
+  }
+  [[nodiscard]] static std::size_t sent_since(World& world, Site site, std::size_t from) {
+    const auto methods = world.chain(site).proxy().methods();
+    return static_cast<std::size_t>(std::count(methods.begin() + static_cast<std::ptrdiff_t>(from),
+                                               methods.end(), "eth_sendRawTransaction"));
+  }
+  static void judge(World& world, const ClientRun& run, Findings& findings) {
+    findings.need(signalled,
+                  "no pass began after the quest's completion, or the world did not "
+                  "signal the client there");
+    if (!signalled) return;
+    findings.need(sent_since(world, Site::CV, cv_requests) == 0 &&
+                      sent_since(world, Site::SD, sd_requests) == 0,
+                  "the client sent a transaction after SIGTERM");
+    findings.need(world.chain(Site::CV).sent_by(world.wallet()) == sent_before_signal,
+                  "the wallet's transaction count grew after SIGTERM");
+    findings.need(world.quests(Site::CV).size() == 1, "a quest was started after SIGTERM");
+    const std::vector<std::string> after(
+        run.lines.begin() + static_cast<std::ptrdiff_t>(lines_before_signal), run.lines.end());
+    findings.need(!holds(after, "Starting "), "a quest start was logged after SIGTERM");
+    findings.need(holds(after, "Stop requested: the pass ends before its next step"),
+                  "the client did not say that the stop ended its pass");
+    findings.need(!holds(after, "traceback") && !holds(after, "Traceback"),
+                  "the stop was reported as an error");
+    const auto messages = world.webhook().messages();
+    findings.need(!messages.empty() && messages.back() == "Wendrake shutdown!",
+                  "the shutdown notice was not the client's last webhook message");
+    ended_on_request(findings, run);
+  }
+};
+
 struct Fault {
   std::string name;
   std::string what;
@@ -429,6 +492,8 @@ struct Fault {
   std::function<ClientInput(const World&)> input;
   std::function<EnoughAfterPass(World&)> enough;
   std::function<void(World&, const ClientRun&, Findings&)> judge;
+  /// None: the world stops the client only at the end of a pass.
+  std::function<StopAtLine(World&)> stop_at_line;
 };
 
 template <class Kind>
@@ -439,8 +504,12 @@ Fault fault(std::string name, std::string what) {
              &Kind::arrange,
              [](const World&) { return ClientInput{}; },
              &Kind::enough,
-             &Kind::judge};
+             &Kind::judge,
+             nullptr};
   if constexpr (requires(const World& world) { Kind::input(world); }) made.input = &Kind::input;
+  if constexpr (requires(World & world) { Kind::stop_at_line(world); }) {
+    made.stop_at_line = &Kind::stop_at_line;
+  }
   return made;
 }
 
@@ -473,6 +542,9 @@ const std::vector<Fault>& faults() {
       fault<KeyPromptWithoutInput>(
           "KeyPromptWithoutInput",
           "the account file lacks the wallet's key, no standard input at all: a clear stop"),
+      fault<StopAsPassBegins>("StopAsPassBegins",
+                              "SIGTERM as a pass begins with idle heroes: no transaction "
+                              "follows, status 0 after the shutdown notice"),
   };
   return all;
 }
@@ -506,8 +578,9 @@ int run_fault(std::string_view name, const fs::path& client, WorldOptions option
   World world(std::move(options));
   chosen.arrange(world);
   std::cout << world.describe() << "== Client log ==" << std::endl;
-  const auto run = run_client(client, world, world.folder() / "client.log", true,
-                              chosen.enough(world), limit, chosen.input(world));
+  const auto run =
+      run_client(client, world, world.folder() / "client.log", true, chosen.enough(world), limit,
+                 chosen.input(world), chosen.stop_at_line ? chosen.stop_at_line(world) : nullptr);
   Findings findings;
   findings.need(run.started, "the client did not start: " + run.start_error);
   findings.need(!run.timed_out && !run.killed, "the client did not end within the time limit");

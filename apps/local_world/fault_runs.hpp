@@ -1,7 +1,8 @@
 #pragma once
 /// Runs of the real client in a world that fails it in one way (a service that refuses the
 /// quest results, a pause, an error reply, a node that stops, a market that cannot price, a
-/// saved login behind a symbolic link, input that ends at the sign-in prompt), each judged by
+/// saved login behind a symbolic link, input that ends at the sign-in prompt, a stop request as
+/// a pass begins), each judged by
 /// what the client must do then, and by the secrets it must keep.
 
 #include <chrono>
