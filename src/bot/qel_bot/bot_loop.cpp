@@ -70,6 +70,8 @@ bool Bot::run_pass() {
   _run_loop_setup();
   try {
     const WalletsOfPass scope(in_pass_);
+    // Also between the transactions of one call that sends several (approvals, then the act).
+    const TransactionGate gate([this] { stop_point(); });
     for (const auto& address : get_wallet_addresses()) {
       stop_point();
       run_wallet(address);

@@ -346,10 +346,28 @@ std::optional<TxReceipt> Blockchain::write(const ChainData& context,
   return transact(context, contract_address, abi, function, args, gas_multiplier).receipt;
 }
 
+namespace {
+thread_local TransactionGate* innermost_gate = nullptr;
+}  // namespace
+
+TransactionGate::TransactionGate(std::function<void()> check)
+    : check_(std::move(check)), outer_(innermost_gate) {
+  innermost_gate = this;
+}
+
+TransactionGate::~TransactionGate() { innermost_gate = outer_; }
+
+void TransactionGate::check() {
+  for (const TransactionGate* gate = innermost_gate; gate != nullptr; gate = gate->outer_) {
+    if (gate->check_) gate->check_();
+  }
+}
+
 Blockchain::Sent Blockchain::transact(const ChainData& context, std::string_view contract_address,
                                       std::string_view abi, std::string_view function,
                                       const std::vector<abi::Value>& args,
                                       std::optional<double> gas_multiplier) {
+  TransactionGate::check();
   // Everything that can be checked here is checked before the node hears of the transaction.
   const Chain chain = context.chain;
   const support::Logger& log = logger_of(context);

@@ -73,6 +73,25 @@ struct TxInfo {
 };
 
 /// The gateway: class-level operations over process-wide node lists and pacing times.
+/// While one lives, every transaction its thread starts is first shown to its check, which
+/// throws to keep the transaction from being signed or sent (the bot's stop request: a call that
+/// sends several transactions stops between them). Nested gates stack; the thread's previous
+/// gate returns when one ends.
+class TransactionGate {
+ public:
+  explicit TransactionGate(std::function<void()> check);
+  ~TransactionGate();
+  TransactionGate(const TransactionGate&) = delete;
+  TransactionGate& operator=(const TransactionGate&) = delete;
+
+  /// Runs the thread's gates, innermost first; nothing when there are none.
+  static void check();
+
+ private:
+  std::function<void()> check_;
+  TransactionGate* outer_;
+};
+
 class Blockchain {
  public:
   /// The RPC nodes of every chain: ranked lists, current positions, fail-over steps and

@@ -441,6 +441,27 @@ TEST_F(Writes, SendsOneTransactionAndReturnsItsReceiptWithTheLogLinesInOrder) {
   }
 }
 
+// A gate that throws keeps the transaction from being signed or sent; its end lets them go again.
+TEST_F(Writes, ATransactionGateThatThrowsStopsTheTransactionBeforeTheNodeHearsOfIt) {
+  struct Closed {};
+  const auto nonce = pending_nonce();
+  int asked = 0;
+  {
+    const qel::TransactionGate open([&] { ++asked; });
+    {
+      const qel::TransactionGate closed([&] { throw Closed{}; });
+      EXPECT_THROW((void)Blockchain::write(context(), shapes, abi, "pass"), Closed);
+    }
+    EXPECT_TRUE(proxy.methods().empty());  // not even the nonce was asked
+    EXPECT_EQ(pending_nonce(), nonce);
+    EXPECT_TRUE(Blockchain::write(context(), shapes, abi, "pass").has_value());
+  }
+  EXPECT_EQ(asked, 1);  // the outer gate saw only the write its inner gate let through
+  EXPECT_TRUE(Blockchain::write(context(), shapes, abi, "pass").has_value());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(count(proxy.methods(), "eth_sendRawTransaction"), 2u);
+}
+
 TEST_F(Writes, TheReceiptProcessorGetsTheBoundContractAndTheReceipt) {
   const auto count_of = [this](const qel::Contract& contract, const qel::TxReceipt& receipt) {
     EXPECT_EQ(contract.address.checksum(), Blockchain::to_checksum_address(shapes));

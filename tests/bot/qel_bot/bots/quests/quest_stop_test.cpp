@@ -192,4 +192,46 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, StopAtABoundary, ::testing::ValuesIn(kBound
                            return std::string(info.param.name);
                          });
 
+// A call that sends several transactions (approvals, then the act) is stopped between them: the
+// bot's pass holds a gate that every transaction passes before it is signed.
+class SendsAfterTheStop : public test::PassingQuestBot {
+ public:
+  using PassingQuestBot::PassingQuestBot;
+  bool held = false;
+
+ protected:
+  void perform_meditations(qel::WalletPass& pass) override {
+    request_stop();
+    const auto& account = test::AnvilNode::dev_accounts()[0];
+    const qel::ChainData context(Chain::QelChain, eth::Address::parse(account.address),
+                                 support::Secret(account.private_key), 2.0, logger, 60.0);
+    try {
+      (void)qel::Blockchain::write(context, account.address, "[]", "pass");
+    } catch (const qel::PassStopped&) {
+      held = true;
+      throw;
+    }
+    PassingQuestBot::perform_meditations(pass);
+  }
+};
+
+class StopInsideAStep : public test::HeroSalesTest {
+ protected:
+  StopInsideAStep() : HeroSalesTest("stop_inside_a_step") {}
+};
+
+TEST_F(StopInsideAStep, ATransactionAStepSendsAfterTheStopIsHeldBeforeItIsSigned) {
+  add_hero(101, Chain::QelChain, kFishing);
+  make_bot();
+  bot = std::make_unique<SendsAfterTheStop>(account_file(), config_file(), rewards_file(),
+                                            rewards_file().parent_path() / "profits.csv");
+  qel_chain->proxy.clear();
+  run_passes(2);
+  EXPECT_TRUE(static_cast<SendsAfterTheStop&>(*bot).held);
+  const auto methods = qel_chain->methods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "eth_sendRawTransaction"), 0);
+  EXPECT_EQ(bot->passes, 1);
+  EXPECT_TRUE(logged("Stop requested: the pass ends before its next step"));
+}
+
 }  // namespace
