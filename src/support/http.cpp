@@ -341,8 +341,7 @@ struct Session::Impl {
       if (options.redirects == Redirects::same_origin && !same_host) return reply;
       if (!same_host && keyed) {
         throw ConnectionError(fmt::format(
-            "{} {} failed: redirected to {}, another origin, which a request that carries a "
-            "key does not follow",
+            "{} {} failed: redirected to {}, another origin, which a request that carries a key does not follow",
             method, redact_url(url), redact_url(target)));
       }
       if (hops == max_redirects) {

@@ -143,10 +143,9 @@ std::string read_file(const std::filesystem::path& path) {
         throw SettingError(fmt::format("setting \"{}\" in {} is out of range: {}", error.member(),
                                        source, error.reason()));
       }
-      throw SettingError(
-          fmt::format("settings file \"{}\" holds a value out of range: {}: error at line {}, "
-                      "column {}",
-                      source, error.reason(), error.line(), error.column()));
+      throw SettingError(fmt::format(
+          "settings file \"{}\" holds a value out of range: {}: error at line {}, column {}",
+          source, error.reason(), error.line(), error.column()));
     case Problem::too_deep:
       throw SettingError(fmt::format("settings file \"{}\" is {}: error at line {}, column {}",
                                      source, error.reason(), error.line(), error.column()));

@@ -84,8 +84,7 @@ std::vector<std::string> RootConfig::get_wallet_addresses() const {
     // The key itself is not shown: a pasted private key must not reach a log.
     if (!is_address_text(address)) {
       throw support::ValueError(fmt::format(
-          "Configuration key \"{}\": entry {} is not a wallet address (0x and 40 hexadecimal "
-          "digits)",
+          "Configuration key \"{}\": entry {} is not a wallet address (0x and 40 hexadecimal digits)",
           wallets.key_path(), position));
     }
     addresses.push_back(address);

@@ -112,8 +112,7 @@ ClientSecrets read_client_secrets(const fs::path& file) {
   const auto text = client::read_file(file);
   if (!text) {
     throw support::IoError(fmt::format(
-        "{} is missing: download the OAuth client of an installed application from the Google "
-        "console and save it there",
+        "{} is missing: download the OAuth client of an installed application from the Google console and save it there",
         file.string()));
   }
   const SecretTree tree(*text, file);

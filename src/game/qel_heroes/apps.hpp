@@ -14,8 +14,7 @@ struct QelHeroesAppConfig {
   static constexpr std::string_view name = "qel_heroes";
   static constexpr std::string_view friendly_name = "Hero Data";
   static constexpr std::string_view summary =
-      "View Hero Stats, Genetics and Descendants. Compare Heroes to see where Mutations are "
-      "possible!";
+      "View Hero Stats, Genetics and Descendants. Compare Heroes to see where Mutations are possible!";
   /// The setting holding the card image's address.
   static constexpr std::string_view kImageSetting = "image_hosts.heroes_card";
 

@@ -142,10 +142,11 @@ std::optional<std::string> read_address(const std::filesystem::path& file, std::
   try {
     (void)eth::Address::parse_checksummed(field);
   } catch (const support::ValueError&) {
-    game_info::raise_data_error(file, line,
-                                fmt::format("\"{}\" is no pair address (0x and 40 hexadecimal "
-                                            "digits, a mixed case matching its checksum) nor \"-\"",
-                                            field));
+    game_info::raise_data_error(
+        file, line,
+        fmt::format(
+            "\"{}\" is no pair address (0x and 40 hexadecimal digits, a mixed case matching its checksum) nor \"-\"",
+            field));
   }
   return std::string(field);
 }

@@ -66,14 +66,12 @@ void check_address(const std::filesystem::path& path, std::size_t position,
   // The text is not repeated when it is no address: it may be a key in the wrong place.
   if (!is_address_text(address)) {
     throw support::ValueError(fmt::format(
-        "Entry {} of \"wallets\" in the account file {}: the wallet address is not 0x and 40 "
-        "hexadecimal digits",
+        "Entry {} of \"wallets\" in the account file {}: the wallet address is not 0x and 40 hexadecimal digits",
         position, path.string()));
   }
   if (!eth::Address::is_checksummed(address)) {
     throw support::ValueError(fmt::format(
-        "Entry {} of \"wallets\" in the account file {}: write the wallet address in its "
-        "checksum form, {}",
+        "Entry {} of \"wallets\" in the account file {}: write the wallet address in its checksum form, {}",
         position, path.string(), eth::Address::parse(address).checksum()));
   }
 }
@@ -166,8 +164,7 @@ void keep_private(const std::filesystem::path& path, const support::Logger& logg
                   error);
   if (error) {
     logger.warning(
-        "WARNING: The account file {} is readable by others and its mode cannot be "
-        "set to 0600: {}",
+        "WARNING: The account file {} is readable by others and its mode cannot be set to 0600: {}",
         path.string(), error.message());
     return;
   }

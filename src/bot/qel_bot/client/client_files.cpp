@@ -63,8 +63,7 @@ std::filesystem::path wallet_file_name(const std::filesystem::path& configured,
                                        std::string_view wallet_address) {
   if (!is_wallet_address_text(wallet_address)) {
     throw support::ValueError(fmt::format(
-        "A wallet address must be 0x and 40 hexadecimal digits; the one given for {} has {} "
-        "characters and is not",
+        "A wallet address must be 0x and 40 hexadecimal digits; the one given for {} has {} characters and is not",
         configured.filename().string(), wallet_address.size()));
   }
   std::filesystem::path named = configured;

@@ -36,10 +36,11 @@ PelkClient::PelkClient(ClientSetup setup, support::Logger logger, support::Conso
          fmt::format("The service at {} cannot be reached: {}", service_name, error.what()));
   }
   if (!signed_in) {
-    stop(kServiceRefusedStatus,
-         fmt::format("The service at {} refused the sign-in of user '{}'; if the password "
-                     "changed, delete {} and start again",
-                     service_name, user(), saved_login_file_.string()));
+    stop(
+        kServiceRefusedStatus,
+        fmt::format(
+            "The service at {} refused the sign-in of user '{}'; if the password changed, delete {} and start again",
+            service_name, user(), saved_login_file_.string()));
   }
 
   std::variant<support::Secret, ServiceRefusal> answer;
@@ -83,10 +84,11 @@ AccountKeys PelkClient::load_wallets(const WriteFunction& write) {
   try {
     return load_account_file(account_file_, *wallet_cipher_, console(), logger_, write);
   } catch (const support::EndOfInput& error) {
-    stop(kStoppedStatus,
-         fmt::format("{}; the client stops: it needs a console to ask for a wallet's private "
-                     "key (or the key written into {})",
-                     error.what(), account_file_.string()));
+    stop(
+        kStoppedStatus,
+        fmt::format(
+            "{}; the client stops: it needs a console to ask for a wallet's private key (or the key written into {})",
+            error.what(), account_file_.string()));
   }
 }
 

@@ -47,8 +47,7 @@ support::Secret read_key_file(const fs::path& key_file) {
   support::Secret key(stripped_login_text(content->reveal()));
   if (!is_fernet_key(key)) {
     throw support::IoError(fmt::format(
-        "The saved-login key file {} holds no Fernet key; remove it and a new key is made (the "
-        "saved login is then asked for again)",
+        "The saved-login key file {} holds no Fernet key; remove it and a new key is made (the saved login is then asked for again)",
         key_file.string()));
   }
   return key;

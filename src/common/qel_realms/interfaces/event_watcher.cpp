@@ -184,8 +184,7 @@ class Watcher {
     if (last_processed_ <= latest) return;
     const std::uint64_t resumed = latest > 0 ? latest - 1 : 0;
     support::out_line(fmt::format(
-        "Warning: {} {} holds block {} as processed, past the latest block {} of its node; "
-        "going on from block {}",
+        "Warning: {} {} holds block {} as processed, past the latest block {} of its node; going on from block {}",
         plan_.chain.name(), plan_.task_name, last_processed_, latest, resumed));
     last_processed_ = resumed;
     retry_.reset();

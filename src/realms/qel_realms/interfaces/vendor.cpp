@@ -84,10 +84,10 @@ bool VendorInterface::buy_from(const ChainData& chain_data, std::string_view ven
                                   eth::to_hex(receipt->transaction_hash), receipt->status,
                                   receipt->gas_used));
     if (!receipt->succeeded()) {
-      report_failure(chain_data,
-                     fmt::format("Purchase of {} {} from the vendor failed: the transaction "
-                                 "was reverted",
-                                 quantity, item.info().label()));
+      report_failure(
+          chain_data,
+          fmt::format("Purchase of {} {} from the vendor failed: the transaction was reverted",
+                      quantity, item.info().label()));
       return false;
     }
     return true;

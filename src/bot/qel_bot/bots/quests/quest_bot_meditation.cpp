@@ -177,18 +177,19 @@ void QuestBot::perform_meditations(WalletPass& pass) {
         const auto crystal = care_token_contract(hero.chain, crystal_name, logger);
         if (crystal_name &&
             care_token_balance(hero.chain, crystal_name, pass.wallet, logger).to_double() <= 0) {
-          refuse(hero.id, fmt::format("{} Meditation for Hero {} cannot start, {} required but "
-                                      "not available!",
-                                      label, hero.id, *crystal_name));
+          refuse(
+              hero.id,
+              fmt::format("{} Meditation for Hero {} cannot start, {} required but not available!",
+                          label, hero.id, *crystal_name));
           continue;
         }
         const auto stats = entry->get_stats();
         const bool unknown_stat =
             std::any_of(stats.begin(), stats.end(), [](const auto& stat) { return !stat; });
         if (stats.size() < 3 || unknown_stat) {
-          refuse(hero.id, fmt::format("{} Meditation for Hero {} cannot start, invalid stats "
-                                      "selection!",
-                                      label, hero.id));
+          refuse(hero.id,
+                 fmt::format("{} Meditation for Hero {} cannot start, invalid stats selection!",
+                             label, hero.id));
           continue;
         }
         update_gas_for_chain(context, /*force=*/true);

@@ -22,8 +22,7 @@ namespace qel::discord::bots {
 
 inline constexpr std::string_view kAlertBotName = "PELK Alert Bot";
 inline constexpr std::string_view kDirectMessagesRefused =
-    "Bot reply failed, please Allow Direct Messages from server members to interact with this "
-    "bot! If already allowed, please try again.";
+    "Bot reply failed, please Allow Direct Messages from server members to interact with this bot! If already allowed, please try again.";
 
 /// A field of a gateway event as text: a string as it is, any other value as JSON, nothing
 /// when the event is not an object or lacks the field.

@@ -243,10 +243,10 @@ Duration GatewayClient::hello_interval(const std::string& text) {
 GatewayClient::SessionEnd GatewayClient::on_close(const Incoming& end) {
   const CloseAction action = close_action(end.close_code);
   if (action == CloseAction::give_up) {
-    throw GatewayClosed(end.close_code,
-                        fmt::format("Discord gateway closed the session with code {} ({}); the bot "
-                                    "cannot go on",
-                                    end.close_code, close_meaning(end.close_code)));
+    throw GatewayClosed(
+        end.close_code,
+        fmt::format("Discord gateway closed the session with code {} ({}); the bot cannot go on",
+                    end.close_code, close_meaning(end.close_code)));
   }
   support::err_line(
       fmt::format("Discord gateway connection ended (code {}); reconnecting", end.close_code));

@@ -88,8 +88,7 @@ SmtpServer server_settings(const support::Settings& settings) {
   if (has_user) {
     if (server.tls == Tls::none) {
       throw support::SettingError(fmt::format(
-          "setting \"mail.password\" in {} needs \"mail.tls\" \"starttls\" or \"tls\": a "
-          "password is never sent in the clear",
+          "setting \"mail.password\" in {} needs \"mail.tls\" \"starttls\" or \"tls\": a password is never sent in the clear",
           settings.source()));
     }
     server.user = settings.text("mail.user");
