@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qel_ambrel/file_io.hpp"
+#include "common/services/file_io.hpp"
 #include "support/log.hpp"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include <fmt/core.h>
 
+#include "common/chain/blockchain.hpp"
+#include "common/chain/gas_units.hpp"
+#include "common/chain/multicall.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/interface.hpp"
 #include "eth/abi/type.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
-#include "qel_realms/interfaces/gas_units.hpp"
-#include "qel_realms/interfaces/multicall.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
-#include "qel_ambrel/qel_discord/discord_interface.hpp"
+#include "common/chain/addresses.hpp"
+#include "common/services/webhook_sender.hpp"
 #include "qel_bot/bots/quests/quest_selection.hpp"
 #include "qel_bot/client/pelk_client.hpp"
 #include "qel_bot/client/saved_login.hpp"
 #include "qel_bot/client/wendrake_service.hpp"
-#include "qel_bot/quests/addresses.hpp"
 #include "qel_bot/quests/catalogue.hpp"
 #include "qel_bot/quests/v3/v3.hpp"
 #include "qel_market/dex.hpp"

@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "common/chain/blockchain.hpp"
 #include "qel_bot/client/client_files.hpp"
 #include "qel_bot/client/saved_login.hpp"
 #include "qel_market/dex.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "support/fernet.hpp"
 #include "world_contracts.hpp"
 #include "world_pack.hpp"

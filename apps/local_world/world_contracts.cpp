@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/multicall.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "eth/address.hpp"
@@ -14,7 +15,6 @@
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
-#include "qel_realms/interfaces/multicall.hpp"
 
 namespace world {
 namespace {

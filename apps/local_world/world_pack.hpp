@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "common/chain/chain.hpp"
+#include "common/tokens/tokens.hpp"
 
 namespace world {
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <utility>
 
-#include "qel_ambrel/utils.hpp"
+#include "common/services/utils.hpp"
 #include "support/errors.hpp"
 
 namespace qel {

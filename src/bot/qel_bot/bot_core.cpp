@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "qel_ambrel/qel_discord/discord_interface.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
+#include "common/chain/blockchain.hpp"
+#include "common/services/webhook_sender.hpp"
 
 namespace qel {
 

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "qel_ambrel/file_io.hpp"
+#include "common/chain/chain_data.hpp"
+#include "common/services/file_io.hpp"
 #include "qel_bot/bot_config.hpp"
 #include "qel_bot/gas_state.hpp"
 #include "qel_bot/quest_results.hpp"
 #include "qel_bot/wallet_entries.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"

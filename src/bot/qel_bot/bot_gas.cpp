@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/rpc.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_bot/bot_utils.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/pytext.hpp"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/chain/blockchain.hpp"
 #include "qel_bot/bot_core.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "support/pytext.hpp"
 
 namespace qel {

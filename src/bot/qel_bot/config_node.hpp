@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chain/chain.hpp"
+#include "common/tokens/tokens.hpp"
 #include "qel_bot/config_values.hpp"
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 
 namespace qel {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "qel_ambrel/file_io.hpp"
+#include "common/services/file_io.hpp"
 
 namespace qel {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "qel_ambrel/file_io.hpp"
+#include "common/chain/chain_data.hpp"
+#include "common/services/file_io.hpp"
 #include "qel_bot/sell_config.hpp"
 #include "qel_market/market_inventory.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 

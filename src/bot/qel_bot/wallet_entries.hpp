@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
 #include "qel_bot/gas_state.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -2,11 +2,11 @@
 /// Equipment records (weapons, armour, accessories and off-hands), a hero's combat figures
 /// (`CombatStats`), how bonus slots change them (`CombatBonuses`) and a hero's gear (`GearSet`).
 
+#include "common/chain/chain.hpp"
 #include "qel_ambrel/equipment_types.hpp"
 #include "qel_ambrel/game_info/equipment_info.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_ambrel/pet_info.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,8 +1,8 @@
 #include "qel_ambrel/pet_info.hpp"
 
+#include "common/tokens/tokens.hpp"
 #include "qel_ambrel/game_data.hpp"
 #include "qel_ambrel/game_info/egg_data.hpp"
-#include "qel_market/tokens.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

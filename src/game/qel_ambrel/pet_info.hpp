@@ -2,8 +2,8 @@
 /// Pet records: a pet's appearance (`QelEggInfo`) and a whole pet (`QelPetInfo`), with the
 /// bonus-code look-ups the pet readers use.
 
+#include "common/chain/chain.hpp"
 #include "qel_ambrel/game_types.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 
 #include <cstdint>
 #include <optional>

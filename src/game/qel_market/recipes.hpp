@@ -1,8 +1,8 @@
 #pragma once
 /// The recipe catalog: what the alchemist and the stone carver make, and from what.
 
+#include "common/tokens/tokens.hpp"
 #include "qel_ambrel/table_enum.hpp"
-#include "qel_market/tokens.hpp"
 #include "support/enum_list.hpp"
 
 #include <array>

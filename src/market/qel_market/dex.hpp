@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "qel_market/tokens.hpp"
+#include "common/tokens/tokens.hpp"
 
 namespace qel {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/tokens/tokens.hpp"
 #include "qel_market/market_inventory.hpp"
 #include "qel_market/market_item.hpp"
-#include "qel_market/tokens.hpp"
 #include "qel_realms/inventory.hpp"
 
 namespace qel {

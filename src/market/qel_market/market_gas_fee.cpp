@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/rpc.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/realm_buildings.hpp"
 #include "support/errors.hpp"
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/tokens/tokens.hpp"
 #include "qel_market/market_records.hpp"
 #include "qel_market/recipes.hpp"
-#include "qel_market/tokens.hpp"
 
 namespace qel {
 

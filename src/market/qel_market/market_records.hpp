@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/tokens/tokens.hpp"
 #include "qel_market/dex.hpp"
-#include "qel_market/tokens.hpp"
 
 namespace qel {
 

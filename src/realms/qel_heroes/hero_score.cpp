@@ -1,9 +1,9 @@
 #include "qel_heroes/hero_score.hpp"
 
+#include "common/chain/addresses.hpp"
 #include "eth/address.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_ambrel/hero_record_keys.hpp"
-#include "qel_bot/quests/addresses.hpp"
 #include "qel_heroes/hero_history.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/errors.hpp"

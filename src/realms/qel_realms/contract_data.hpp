@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/tokens/tokens.hpp"
 #include "eth/abi/interface.hpp"
-#include "qel_market/tokens.hpp"
 
 namespace qel {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "qel_market/tokens.hpp"
+#include "common/tokens/tokens.hpp"
 
 namespace qel {
 

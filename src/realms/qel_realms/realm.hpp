@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
+#include "common/tokens/tokens.hpp"
 #include "eth/rpc_types.hpp"
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/inventory.hpp"
 
 namespace qel {

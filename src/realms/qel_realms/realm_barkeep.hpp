@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/realm.hpp"
 
 namespace qel {

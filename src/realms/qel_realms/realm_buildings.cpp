@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/services/utils.hpp"
 #include "eth/address.hpp"
-#include "qel_ambrel/utils.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/interfaces/user.hpp"

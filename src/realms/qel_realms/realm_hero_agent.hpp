@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
+#include "common/chain/multicall.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
-#include "qel_realms/interfaces/multicall.hpp"
 #include "qel_realms/realm.hpp"
 
 namespace qel {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/uint256.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/realm_buildings.hpp"
 
 namespace qel {

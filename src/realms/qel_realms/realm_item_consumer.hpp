@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "common/chain/chain_data.hpp"
+#include "common/tokens/tokens.hpp"
 #include "eth/uint256.hpp"
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/realm.hpp"
 
 namespace qel {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "qel_market/tokens.hpp"
+#include "common/tokens/tokens.hpp"
 
 namespace qel {
 

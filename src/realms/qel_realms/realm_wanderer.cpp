@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
+#include "common/chain/blockchain.hpp"
+#include "common/tokens/tokens.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "support/errors.hpp"
 

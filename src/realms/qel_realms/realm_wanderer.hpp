@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/event_reader.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
-#include "qel_realms/interfaces/event_reader.hpp"
 #include "qel_realms/interfaces/wanderer.hpp"
 #include "qel_realms/realm.hpp"
 

@@ -18,7 +18,7 @@
 #include <system_error>
 #include <thread>
 
-#include "qel_realms/interfaces/blockchain.hpp"
+#include "common/chain/blockchain.hpp"
 #include "qel_realms/interfaces/qel_gql/names.hpp"
 #include "qel_realms/interfaces/qel_gql/transport.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"

@@ -7,7 +7,7 @@
 #include <array>
 #include <cctype>
 
-#include "qel_bot/quests/addresses.hpp"
+#include "common/chain/addresses.hpp"
 #include "qel_heroes/stat_total.hpp"
 #include "qel_realms/interfaces/pet.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"

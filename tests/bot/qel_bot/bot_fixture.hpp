@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "bot/qel_bot/test_token_tables.hpp"
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/blockchain.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "qel_bot/bot_core.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "rig/anvil_node.hpp"
 #include "rig/http_stub.hpp"
 #include "rig/rpc_proxy.hpp"

@@ -1,9 +1,9 @@
 #include "qel_ambrel/pet_info.hpp"
 
+#include "common/tokens/tokens.hpp"
 #include "game/qel_ambrel/game_data_files.hpp"
 #include "qel_ambrel/game_data.hpp"
 #include "qel_ambrel/game_info/egg_data.hpp"
-#include "qel_market/tokens.hpp"
 #include "rig/paths.hpp"
 #include "support/errors.hpp"
 

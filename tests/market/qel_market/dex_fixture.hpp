@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "qel_market/dex.hpp"
 #include "rig/http_stub.hpp"
 #include "support/clock.hpp"

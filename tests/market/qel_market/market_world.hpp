@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "market/qel_market/dex_fixture.hpp"

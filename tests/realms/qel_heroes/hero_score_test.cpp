@@ -3,7 +3,7 @@
 
 #include "qel_heroes/hero_score.hpp"
 
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "game/qel_heroes/hero_history_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/cv.hpp"

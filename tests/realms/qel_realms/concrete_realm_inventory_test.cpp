@@ -17,8 +17,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
-#include "qel_ambrel/utils.hpp"
+#include "common/chain/token_fixture.hpp"
+#include "common/services/utils.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/sd.hpp"

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/sd.hpp"
 #include "rig/thrown_message.hpp"

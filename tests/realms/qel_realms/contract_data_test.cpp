@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "eth/abi/function.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "rig/anvil_node.hpp"

@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "qel_ambrel/game_info/egg_data.hpp"
 #include "qel_ambrel/game_info/graveyard.hpp"
 #include "qel_ambrel/game_info/hero_names.hpp"

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/hero_agent.hpp"
 #include "qel_realms/realm_hero_agent.hpp"
 #include "realms/qel_realms/interfaces/building_fixture.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "realms/qel_realms/interfaces/building_fixture.hpp"
 #include "rig/thrown_message.hpp"

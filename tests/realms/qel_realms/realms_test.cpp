@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "rig/http_stub.hpp"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/services/utils.hpp"
 #include "eth/address.hpp"
-#include "qel_ambrel/utils.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/log.hpp"

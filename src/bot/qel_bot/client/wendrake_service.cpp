@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "qel_ambrel/server_session.hpp"
+#include "common/services/server_session.hpp"
 #include "qel_bot/client/version.hpp"
 #include "support/errors.hpp"
 #include "support/http.hpp"

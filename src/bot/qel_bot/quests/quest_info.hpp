@@ -10,12 +10,12 @@
 
 #include <fmt/core.h>
 
+#include "common/chain/chain.hpp"
+#include "common/tokens/text_formatter.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_bot/quests/quest_enums.hpp"
-#include "qel_market/text_formatter.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 
 namespace qel::quests {

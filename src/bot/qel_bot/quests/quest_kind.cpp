@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/interfaces/blockchain.hpp"
+#include "common/chain/blockchain.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
+#include "common/chain/multicall.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_bot/quests/quest_enums.hpp"
 #include "qel_bot/quests/quest_info.hpp"
 #include "qel_bot/quests/quest_result.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
-#include "qel_realms/interfaces/multicall.hpp"
 
 namespace qel::quests {
 

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/services/file_io.hpp"
+#include "common/tokens/tokens.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/file_io.hpp"
-#include "qel_market/tokens.hpp"
 
 namespace qel::quests {
 

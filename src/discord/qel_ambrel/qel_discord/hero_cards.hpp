@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
+#include "common/chain/chain.hpp"
+#include "common/services/webhook_sender.hpp"
 #include "qel_ambrel/qel_discord/discord_embed.hpp"
-#include "qel_ambrel/qel_discord/discord_interface.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 

@@ -3,10 +3,10 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "common/services/utils.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_ambrel/qel_discord/hero_card_text.hpp"
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
-#include "qel_ambrel/utils.hpp"
 #include "support/errors.hpp"
 
 namespace qel::discord {

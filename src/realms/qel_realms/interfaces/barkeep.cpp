@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/hero_core_record.hpp"
 #include "qel_realms/interfaces/node_read.hpp"
 #include "qel_realms/interfaces/wallet_multicall.hpp"

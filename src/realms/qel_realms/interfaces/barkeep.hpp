@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
+#include "common/chain/multicall.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
-#include "qel_realms/interfaces/multicall.hpp"
 #include "qel_realms/interfaces/qel_gql/equipment.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 #include "support/log.hpp"
 #include "support/pytext.hpp"

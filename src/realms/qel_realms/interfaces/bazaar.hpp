@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain.hpp"
+#include "common/chain/chain.hpp"
+#include "common/tokens/tokens.hpp"
 #include "qel_realms/interfaces/trader.hpp"
 
 namespace qel {

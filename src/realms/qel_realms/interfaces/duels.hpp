@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/duel_records.hpp"
 
 namespace qel {

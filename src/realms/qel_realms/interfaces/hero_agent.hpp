@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 namespace qel {

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm.hpp"
 #include "support/errors.hpp"

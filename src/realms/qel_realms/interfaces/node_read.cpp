@@ -1,9 +1,9 @@
 #include "qel_realms/interfaces/node_read.hpp"
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/decode.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/address.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 
 namespace qel {
 

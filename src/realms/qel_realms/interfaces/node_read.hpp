@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chain/chain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/rpc_types.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 
 namespace qel {
 

@@ -1,9 +1,9 @@
 #include "qel_realms/interfaces/nutritionist.hpp"
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 #include "qel_realms/interfaces/transaction_step.hpp"
 

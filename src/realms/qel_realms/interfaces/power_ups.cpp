@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "support/errors.hpp"
 
 namespace qel {

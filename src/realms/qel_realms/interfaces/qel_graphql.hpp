@@ -7,10 +7,10 @@
 /// refused one sends nothing. Cleaning refuses a hero or pet map nested deeper than 256
 /// levels with a ValueError, which reaches the caller as cleaning errors do.
 
+#include "common/chain/chain.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_ambrel/pet_info.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_search.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain_data.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

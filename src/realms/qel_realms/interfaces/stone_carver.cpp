@@ -1,8 +1,8 @@
 #include "qel_realms/interfaces/stone_carver.hpp"
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 
 namespace qel {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "common/chain/chain.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 
 namespace qel {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/chain/chain_data.hpp"
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "common/chain/chain_data.hpp"
 #include "eth/rpc_types.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
+#include "common/chain/multicall.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
-#include "qel_realms/interfaces/multicall.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

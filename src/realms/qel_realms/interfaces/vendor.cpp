@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "eth/bytes.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "qel_realms/interfaces/direct_read.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "support/errors.hpp"

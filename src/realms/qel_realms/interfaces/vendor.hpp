@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/chain/chain_data.hpp"
+#include "common/tokens/tokens.hpp"
 #include "eth/rpc_types.hpp"
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 #include "qel_realms/interfaces/trader.hpp"
 
 namespace qel {

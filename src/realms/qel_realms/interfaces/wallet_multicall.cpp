@@ -1,8 +1,8 @@
 #include "qel_realms/interfaces/wallet_multicall.hpp"
 
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 
 namespace qel {
 

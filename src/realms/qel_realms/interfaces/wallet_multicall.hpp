@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qel_realms/interfaces/multicall.hpp"
+#include "common/chain/multicall.hpp"
 
 namespace qel {
 

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/chain/blockchain.hpp"
+#include "common/chain/chain_data.hpp"
+#include "common/chain/event_queue.hpp"
+#include "common/chain/event_watcher.hpp"
 #include "eth/rpc.hpp"
 #include "eth/uint256.hpp"
 #include "qel_ambrel/game_types.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
-#include "qel_realms/interfaces/event_queue.hpp"
-#include "qel_realms/interfaces/event_watcher.hpp"
 #include "support/clock.hpp"
 
 namespace qel {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "common/chain/chain_data.hpp"
+#include "common/tokens/tokens.hpp"
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_market/tokens.hpp"
-#include "qel_realms/interfaces/chain_data.hpp"
 
 namespace qel {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qel_ambrel/utils.hpp"
+#include "common/services/utils.hpp"
 #include "qel_bot/client/client_files.hpp"
 #include "rig/http_stub.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/tokens/tokens.hpp"
 #include "eth/address.hpp"
 #include "qel_bot/quests/v3/v3.hpp"
-#include "qel_market/tokens.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "common/chain/blockchain.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "realms/qel_realms/interfaces/hero_core_fixture.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "eth/address.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/cv.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
 #include "game/qel_ambrel/game_data_files.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/blockchain.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/uint256.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 
 namespace test {
 

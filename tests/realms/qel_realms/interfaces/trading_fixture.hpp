@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "eth/uint256.hpp"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "eth/uint256.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"

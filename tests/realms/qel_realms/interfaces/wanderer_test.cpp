@@ -14,11 +14,11 @@
 #include <tuple>
 #include <vector>
 
+#include "common/chain/event_reader.hpp"
+#include "common/chain/event_watcher.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
 #include "qel_realms/contract_data.hpp"
-#include "qel_realms/interfaces/event_reader.hpp"
-#include "qel_realms/interfaces/event_watcher.hpp"
 #include "qel_realms/interfaces/user.hpp"
 #include "qel_realms/realm_wanderer.hpp"
 #include "realms/qel_realms/interfaces/building_fixture.hpp"

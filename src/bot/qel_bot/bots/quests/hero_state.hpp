@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "common/chain/chain.hpp"
 #include "eth/uint256.hpp"
 #include "qel_bot/config_values.hpp"
 #include "qel_bot/quests/quest_kind.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/hunts.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "qel_ambrel/file_io.hpp"
+#include "common/services/file_io.hpp"
 #include "qel_bot/auctions/hero_auction.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_bot/bots/quests/hero_state.hpp"

@@ -9,12 +9,12 @@
 #include <functional>
 #include <limits>
 
+#include "common/chain/addresses.hpp"
+#include "common/chain/chain.hpp"
 #include "qel_bot/bots/quests/care_fields.hpp"
 #include "qel_bot/bots/quests/care_tokens.hpp"
 #include "qel_bot/bots/quests/meditation_text.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_bot/quests/addresses.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/clock.hpp"
 

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/chain/chain.hpp"
 #include "qel_ambrel/game_types.hpp"
 #include "qel_bot/quests/interface.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "support/log.hpp"

@@ -8,8 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "common/tokens/text_formatter.hpp"
 #include "qel_bot/config_node.hpp"
-#include "qel_market/text_formatter.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 
 namespace qel {

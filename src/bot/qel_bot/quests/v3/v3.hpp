@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chain/blockchain.hpp"
 #include "qel_bot/quests/quest_kind.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 
 namespace qel::quests {
 

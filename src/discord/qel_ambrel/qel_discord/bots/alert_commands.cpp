@@ -5,8 +5,8 @@
 
 #include <chrono>
 
+#include "common/services/server_session.hpp"
 #include "qel_ambrel/qel_discord/bots/alert_bot.hpp"
-#include "qel_ambrel/server_session.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

@@ -7,8 +7,8 @@
 /// below 50,000, a bonus code or scaling stat outside its enumeration, or a missing field: the
 /// whole call fails with that error.
 
+#include "common/chain/chain.hpp"
 #include "qel_ambrel/equipment.hpp"
-#include "qel_realms/interfaces/chain.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 #include <nlohmann/json_fwd.hpp>

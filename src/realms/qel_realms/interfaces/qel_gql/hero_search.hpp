@@ -2,7 +2,7 @@
 /// The web service's hero searches: masks and bounds, US-dollar rates, and the argument texts
 /// of the search and filter queries.
 
-#include "qel_realms/interfaces/chain.hpp"
+#include "common/chain/chain.hpp"
 
 #include <cstdint>
 #include <optional>

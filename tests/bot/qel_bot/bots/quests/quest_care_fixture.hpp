@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bot/qel_bot/bots/quests/quest_bot_fixture.hpp"
+#include "common/chain/blockchain.hpp"
 #include "eth/abi/encode.hpp"
 #include "eth/abi/type.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 
 namespace test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bot/qel_bot/test_token_tables.hpp"
-#include "common/qel_realms/contract_data_files.hpp"
+#include "common/chain/contract_data_files.hpp"
 #include "qel_bot/quests/catalogue.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/clock.hpp"

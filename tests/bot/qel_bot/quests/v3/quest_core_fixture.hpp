@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/qel_realms/contract_data_files.hpp"
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/contract_data_files.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "qel_bot/quests/v3/v3.hpp"
 
 namespace test {

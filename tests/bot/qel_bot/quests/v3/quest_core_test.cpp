@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bot/qel_bot/quests/v3/quest_core_fixture.hpp"
+#include "common/chain/blockchain.hpp"
 #include "qel_bot/quests/catalogue.hpp"
-#include "qel_realms/interfaces/blockchain.hpp"
 #include "rig/dying_node.hpp"
 #include "rig/occurrences.hpp"
 #include "rig/thrown_message.hpp"

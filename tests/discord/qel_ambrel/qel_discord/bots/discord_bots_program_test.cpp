@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "discord/qel_ambrel/qel_discord/bots/alert_service_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/bots/child_program.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"

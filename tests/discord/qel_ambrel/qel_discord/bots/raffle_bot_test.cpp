@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/qel_realms/interfaces/token_fixture.hpp"
+#include "common/chain/token_fixture.hpp"
 #include "discord/qel_ambrel/qel_discord/bots/start_up_wait.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/wait_until.hpp"
