@@ -1,5 +1,5 @@
 // Decoding hero genes: the hero readers decode both gene numbers of every hero they clean.
-#include "qel_ambrel/game_data.hpp"
+#include "game/rules/game_data.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "qel_ambrel/game_data.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_data.hpp"
+#include "game/rules/game_types.hpp"
 
 namespace world {
 namespace {

@@ -1,6 +1,6 @@
 #include "qel_bot/bot_utils.hpp"
 
-#include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
+#include "game/filters/qel_ambrel_extras.hpp"
 
 namespace qel {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
+#include "game/filters/qel_ambrel_extras.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_market/market.hpp"
 #include "qel_realms/realms.hpp"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qel_ambrel/game_info/data_files.hpp"
+#include "game/tables/data_files.hpp"
 #include "qel_market/dex_feed.hpp"
 #include "qel_market/dex_pairs.hpp"
 #include "support/clock.hpp"

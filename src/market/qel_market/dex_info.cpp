@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
+#include "game/filters/qel_ambrel_extras.hpp"
 #include "qel_market/dex.hpp"
 #include "qel_market/dex_pairs.hpp"
 #include "support/pytext.hpp"

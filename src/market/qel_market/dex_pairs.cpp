@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "eth/address.hpp"
-#include "qel_ambrel/game_info/data_files.hpp"
+#include "game/tables/data_files.hpp"
 #include "support/errors.hpp"
 
 namespace qel::dex_pairs {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/tokens/tokens.hpp"
+#include "game/tables/recipes.hpp"
 #include "qel_market/market_records.hpp"
-#include "qel_market/recipes.hpp"
 
 namespace qel {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/tables/recipes.hpp"
 #include "qel_market/market_item.hpp"
-#include "qel_market/recipes.hpp"
 
 namespace qel {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "eth/address.hpp"
-#include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
+#include "game/filters/qel_ambrel_extras.hpp"
 #include "qel_market/market.hpp"
 #include "qel_market/market_pet_treat.hpp"
 #include "qel_market/market_state.hpp"

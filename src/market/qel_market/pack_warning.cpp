@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-#include "qel_ambrel/game_info/data_files.hpp"
+#include "game/tables/data_files.hpp"
 #include "qel_market/dex_pairs.hpp"
 
 namespace qel {

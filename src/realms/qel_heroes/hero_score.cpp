@@ -2,9 +2,9 @@
 
 #include "common/chain/addresses.hpp"
 #include "eth/address.hpp"
-#include "qel_ambrel/game_types.hpp"
-#include "qel_ambrel/hero_record_keys.hpp"
-#include "qel_heroes/hero_history.hpp"
+#include "game/heroes/hero_history.hpp"
+#include "game/rules/game_types.hpp"
+#include "game/rules/hero_record_keys.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"

@@ -16,10 +16,10 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
-#include "qel_ambrel/game_info/data_files.hpp"
-#include "qel_ambrel/game_info/egg_data.hpp"
-#include "qel_ambrel/game_info/graveyard.hpp"
-#include "qel_ambrel/game_info/hero_names.hpp"
+#include "game/tables/data_files.hpp"
+#include "game/tables/egg_data.hpp"
+#include "game/tables/graveyard.hpp"
+#include "game/tables/hero_names.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"

@@ -11,7 +11,7 @@
 
 #include "common/chain/event_reader.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_realms/interfaces/wanderer.hpp"
 #include "qel_realms/realm.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qel_heroes/combat_gear.hpp"
+#include "game/heroes/combat_gear.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "qel_realms/realms.hpp"
 #include "support/errors.hpp"

@@ -8,7 +8,7 @@
 #include <cctype>
 
 #include "common/chain/addresses.hpp"
-#include "qel_heroes/stat_total.hpp"
+#include "game/heroes/stat_total.hpp"
 #include "qel_realms/interfaces/pet.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"
 #include "qel_realms/realms.hpp"

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "game/filters/qel_ambrel_extras.hpp"
 #include "market/qel_market/market_world.hpp"
-#include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
 #include "qel_market/market.hpp"
 #include "qel_market/market_reports.hpp"
 #include "rig/thrown_message.hpp"

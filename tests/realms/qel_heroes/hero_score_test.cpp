@@ -4,7 +4,7 @@
 #include "qel_heroes/hero_score.hpp"
 
 #include "common/chain/contract_data_files.hpp"
-#include "game/qel_heroes/hero_history_fixture.hpp"
+#include "game/heroes/hero_history_fixture.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/cv.hpp"
 #include "qel_realms/realm.hpp"

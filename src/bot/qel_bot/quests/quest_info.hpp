@@ -14,7 +14,7 @@
 #include "common/tokens/text_formatter.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_bot/quests/quest_enums.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 

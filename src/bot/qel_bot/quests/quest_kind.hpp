@@ -13,7 +13,7 @@
 #include "common/chain/multicall.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_bot/quests/quest_enums.hpp"
 #include "qel_bot/quests/quest_info.hpp"
 #include "qel_bot/quests/quest_result.hpp"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "qel_ambrel/templatetags/qel_ambrel_extras.hpp"
+#include "game/filters/qel_ambrel_extras.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/pytext.hpp"

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "qel_ambrel/game_data.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_data.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_ambrel/qel_discord/hero_card_text.hpp"
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
 #include "qel_realms/realms.hpp"

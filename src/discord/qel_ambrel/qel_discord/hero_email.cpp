@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/services/utils.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_ambrel/qel_discord/hero_card_text.hpp"
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
 #include "support/errors.hpp"

@@ -10,7 +10,7 @@
 
 #include "common/chain/chain_data.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_realms/interfaces/duel_records.hpp"
 
 namespace qel {

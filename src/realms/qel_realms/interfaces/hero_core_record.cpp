@@ -11,7 +11,7 @@
 
 #include "eth/bytes.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_data.hpp"
+#include "game/rules/game_data.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"

@@ -11,7 +11,7 @@
 #include "common/chain/chain_data.hpp"
 #include "eth/rpc_types.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/pet_info.hpp"
+#include "game/rules/pet_info.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 namespace qel {

@@ -9,8 +9,8 @@
 
 #include "common/chain/chain.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_types.hpp"
-#include "qel_ambrel/pet_info.hpp"
+#include "game/rules/game_types.hpp"
+#include "game/rules/pet_info.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_search.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"

@@ -17,7 +17,7 @@
 #include "common/chain/event_watcher.hpp"
 #include "eth/rpc.hpp"
 #include "eth/uint256.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "support/clock.hpp"
 
 namespace qel {

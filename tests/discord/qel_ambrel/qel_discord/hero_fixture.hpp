@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "qel_ambrel/game_data.hpp"
+#include "game/rules/game_data.hpp"
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
 #include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "qel_realms/interfaces/qel_gql/equipment.hpp"
 
-#include "game/qel_ambrel/game_data_files.hpp"
-#include "qel_heroes/combat_gear.hpp"
+#include "game/heroes/combat_gear.hpp"
+#include "game/tables/game_data_files.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
 #include "qel_realms/realms.hpp"
 #include "realms/qel_realms/interfaces/game_api_fixture.hpp"

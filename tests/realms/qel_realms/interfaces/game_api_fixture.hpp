@@ -1,8 +1,8 @@
 #pragma once
 /// A game API stub on 127.0.0.1 with the settings pointing at it, and readers of what it got.
 
-#include "game/qel_ambrel/game_data_files.hpp"
-#include "game/qel_ambrel/gene_encoder.hpp"
+#include "game/rules/gene_encoder.hpp"
+#include "game/tables/game_data_files.hpp"
 #include "rig/http_stub.hpp"
 #include "support/log.hpp"
 #include "support/pytext.hpp"

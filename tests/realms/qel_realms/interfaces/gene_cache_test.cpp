@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "eth/uint256.hpp"
-#include "game/qel_ambrel/gene_encoder.hpp"
-#include "qel_ambrel/game_data.hpp"
+#include "game/rules/game_data.hpp"
+#include "game/rules/gene_encoder.hpp"
 #include "support/errors.hpp"
 
 namespace {

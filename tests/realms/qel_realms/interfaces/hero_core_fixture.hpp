@@ -13,8 +13,8 @@
 #include "common/chain/token_fixture.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
-#include "game/qel_ambrel/game_data_files.hpp"
-#include "game/qel_ambrel/gene_encoder.hpp"
+#include "game/rules/gene_encoder.hpp"
+#include "game/tables/game_data_files.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/interfaces/barkeep.hpp"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "game/heroes/heroes.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_heroes/heroes.hpp"
 #include "qel_realms/realms.hpp"
 
 namespace qel {

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "qel_ambrel/game_data.hpp"
+#include "game/rules/game_data.hpp"
 #include "qel_bot/bots/quests/care_fields.hpp"
 #include "qel_bot/bots/quests/care_tokens.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "game/heroes/heroes.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_heroes/heroes.hpp"
 #include "qel_realms/realms.hpp"
 
 namespace qel {

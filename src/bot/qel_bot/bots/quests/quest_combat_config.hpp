@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_bot/config_node.hpp"
 #include "qel_realms/interfaces/duel_records.hpp"
 #include "qel_realms/interfaces/hunts.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_bot/config_node.hpp"
 
 namespace qel {

@@ -12,8 +12,8 @@
 
 #include "common/chain/addresses.hpp"
 #include "eth/address.hpp"
-#include "qel_ambrel/game_data.hpp"
-#include "qel_ambrel/hero_record_keys.hpp"
+#include "game/rules/game_data.hpp"
+#include "game/rules/hero_record_keys.hpp"
 #include "qel_bot/quests/catalogue.hpp"
 #include "qel_realms/contract_data.hpp"
 #include "qel_realms/realms.hpp"

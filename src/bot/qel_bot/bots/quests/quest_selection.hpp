@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/chain/chain.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_bot/quests/interface.hpp"
 #include "qel_realms/interfaces/garden_pools.hpp"
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"

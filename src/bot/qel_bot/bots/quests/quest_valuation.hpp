@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qel_ambrel/pet_info.hpp"
+#include "game/rules/pet_info.hpp"
 #include "qel_bot/bots/quests/hero_state.hpp"
 #include "qel_bot/quests/quest_info.hpp"
 #include "qel_bot/quests/quest_result.hpp"

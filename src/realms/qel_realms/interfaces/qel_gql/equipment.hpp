@@ -8,7 +8,7 @@
 /// whole call fails with that error.
 
 #include "common/chain/chain.hpp"
-#include "qel_ambrel/equipment.hpp"
+#include "game/equipment/equipment.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 
 #include <nlohmann/json_fwd.hpp>

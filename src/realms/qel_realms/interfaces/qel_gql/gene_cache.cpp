@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "qel_ambrel/game_data.hpp"
+#include "game/rules/game_data.hpp"
 
 namespace qel::gql {
 namespace {

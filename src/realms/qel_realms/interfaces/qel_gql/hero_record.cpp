@@ -1,9 +1,9 @@
 #include "qel_realms/interfaces/qel_gql/hero_record.hpp"
 
-#include "qel_ambrel/game_data.hpp"
-#include "qel_ambrel/game_info/data_files.hpp"
-#include "qel_ambrel/table_enum.hpp"
-#include "qel_heroes/heroes.hpp"
+#include "game/heroes/heroes.hpp"
+#include "game/rules/game_data.hpp"
+#include "game/rules/table_enum.hpp"
+#include "game/tables/data_files.hpp"
 #include "qel_realms/interfaces/qel_gql/gene_cache.hpp"
 #include "qel_realms/interfaces/qel_gql/kept_heroes.hpp"
 #include "qel_realms/interfaces/qel_gql/values.hpp"

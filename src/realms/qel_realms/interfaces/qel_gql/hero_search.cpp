@@ -1,7 +1,7 @@
 #include "qel_realms/interfaces/qel_gql/hero_search.hpp"
 
-#include "qel_ambrel/game_data.hpp"
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_data.hpp"
+#include "game/rules/game_types.hpp"
 #include "qel_realms/interfaces/qel_gql/query_text.hpp"
 #include "qel_realms/interfaces/qel_graphql.hpp"
 #include "support/errors.hpp"

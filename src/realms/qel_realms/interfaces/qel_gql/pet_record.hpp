@@ -1,7 +1,7 @@
 #pragma once
 /// Pet maps from the game API: cleaning with the appearance tables, and the pet record.
 
-#include "qel_ambrel/pet_info.hpp"
+#include "game/rules/pet_info.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

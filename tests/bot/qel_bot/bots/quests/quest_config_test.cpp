@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qel_ambrel/game_types.hpp"
+#include "game/rules/game_types.hpp"
 #include "realms/qel_realms/interfaces/game_api_fixture.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/errors.hpp"

@@ -1,9 +1,0 @@
-#include "qel_heroes/apps.hpp"
-
-#include "support/settings.hpp"
-
-namespace qel {
-
-std::string QelHeroesAppConfig::image_url() { return support::settings().text(kImageSetting); }
-
-}  // namespace qel
