@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
-#include "qel_realms/interfaces/qel_gql/pet_record.hpp"
+#include "realms/graphql/hero_record.hpp"
+#include "realms/graphql/pet_record.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"
 #include "support/settings.hpp"

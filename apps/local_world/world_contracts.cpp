@@ -14,7 +14,7 @@
 #include "eth/bytes.hpp"
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/interfaces/garden_pools.hpp"
+#include "realms/interfaces/garden_pools.hpp"
 
 namespace world {
 namespace {

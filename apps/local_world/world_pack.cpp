@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "eth/address.hpp"
-#include "qel_realms/contract_data.hpp"
-#include "qel_realms/cv.hpp"
-#include "qel_realms/interfaces/garden_pools.hpp"
-#include "qel_realms/sd.hpp"
+#include "realms/contract_data.hpp"
+#include "realms/cv.hpp"
+#include "realms/interfaces/garden_pools.hpp"
+#include "realms/sd.hpp"
 #include "rig/paths.hpp"
 
 namespace world {

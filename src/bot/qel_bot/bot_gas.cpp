@@ -7,7 +7,7 @@
 #include "eth/rpc.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_bot/bot_utils.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/pytext.hpp"
 
 namespace qel {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "qel_realms/realm.hpp"
+#include "realms/realm.hpp"
 
 namespace qel {
 namespace {

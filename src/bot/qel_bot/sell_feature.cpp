@@ -9,7 +9,7 @@
 #include "game/filters/qel_ambrel_extras.hpp"
 #include "qel_bot/bot_core.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/errors.hpp"
 
 namespace qel {

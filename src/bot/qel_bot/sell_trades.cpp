@@ -8,7 +8,7 @@
 #include "game/filters/qel_ambrel_extras.hpp"
 #include "qel_bot/sell_feature.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 

@@ -15,7 +15,7 @@
 #include "common/tokens/tokens.hpp"
 #include "qel_market/market_inventory.hpp"
 #include "qel_market/market_item.hpp"
-#include "qel_realms/inventory.hpp"
+#include "realms/inventory.hpp"
 
 namespace qel {
 

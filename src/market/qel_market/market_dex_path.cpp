@@ -8,7 +8,7 @@
 
 #include "game/filters/qel_ambrel_extras.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realm_buildings.hpp"
+#include "realms/realm_buildings.hpp"
 #include "support/log.hpp"
 
 namespace qel {

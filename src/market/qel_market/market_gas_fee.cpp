@@ -5,7 +5,7 @@
 #include "common/chain/blockchain.hpp"
 #include "eth/rpc.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realm_buildings.hpp"
+#include "realms/realm_buildings.hpp"
 #include "support/errors.hpp"
 
 namespace qel {

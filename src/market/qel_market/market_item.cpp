@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 
 namespace qel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 
 namespace qel {
 namespace {

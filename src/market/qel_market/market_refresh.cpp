@@ -10,7 +10,7 @@
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
 #include "qel_market/market_state.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/log.hpp"
 
 namespace qel {

@@ -1,7 +1,7 @@
 // Inventories valued at market prices.
 
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 
 namespace qel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "qel_market/market.hpp"
 #include "qel_market/market_state.hpp"
-#include "qel_realms/realm_buildings.hpp"
+#include "realms/realm_buildings.hpp"
 
 namespace qel::market_detail {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qel_realms/data_pack.hpp"
+#include "realms/data_pack.hpp"
 
 namespace qel {
 

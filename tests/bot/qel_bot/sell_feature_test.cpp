@@ -18,7 +18,7 @@
 #include "market/qel_market/dex_fixture.hpp"
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/csv.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "qel_realms/cv.hpp"
-#include "qel_realms/sd.hpp"
+#include "realms/cv.hpp"
+#include "realms/sd.hpp"
 
 namespace test {
 

@@ -11,7 +11,7 @@
 
 #include "market/qel_market/market_world.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "rig/thrown_message.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "market/qel_market/market_world.hpp"
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/log.hpp"
 

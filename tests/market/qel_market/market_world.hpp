@@ -24,8 +24,8 @@
 #include "market/qel_market/dex_fixture.hpp"
 #include "qel_market/dex.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/cv.hpp"
-#include "qel_realms/sd.hpp"
+#include "realms/cv.hpp"
+#include "realms/sd.hpp"
 #include "rig/http_stub.hpp"
 #include "support/pytext.hpp"
 

@@ -7,7 +7,7 @@
 #include "common/chain/blockchain.hpp"
 #include "eth/abi/value.hpp"
 #include "eth/address.hpp"
-#include "qel_realms/contract_data.hpp"
+#include "realms/contract_data.hpp"
 #include "support/errors.hpp"
 #include "support/pytext.hpp"
 

@@ -16,7 +16,7 @@
 #include "eth/uint256.hpp"
 #include "game/rules/game_types.hpp"
 #include "qel_bot/quests/quest_enums.hpp"
-#include "qel_realms/interfaces/garden_pools.hpp"
+#include "realms/interfaces/garden_pools.hpp"
 
 namespace qel::quests {
 

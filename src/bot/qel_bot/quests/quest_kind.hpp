@@ -17,7 +17,7 @@
 #include "qel_bot/quests/quest_enums.hpp"
 #include "qel_bot/quests/quest_info.hpp"
 #include "qel_bot/quests/quest_result.hpp"
-#include "qel_realms/interfaces/garden_pools.hpp"
+#include "realms/interfaces/garden_pools.hpp"
 
 namespace qel::quests {
 

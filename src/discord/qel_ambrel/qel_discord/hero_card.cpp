@@ -11,7 +11,7 @@
 #include "game/rules/game_types.hpp"
 #include "qel_ambrel/qel_discord/hero_card_text.hpp"
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"

@@ -14,8 +14,8 @@
 #include "common/chain/chain.hpp"
 #include "common/services/webhook_sender.hpp"
 #include "qel_ambrel/qel_discord/discord_embed.hpp"
-#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
-#include "qel_realms/interfaces/qel_gql/query_text.hpp"
+#include "realms/graphql/hero_record.hpp"
+#include "realms/graphql/query_text.hpp"
 
 namespace qel::discord {
 

@@ -10,7 +10,7 @@
 
 #include "game/rules/game_data.hpp"
 #include "qel_ambrel/qel_discord/hero_cards.hpp"
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
+#include "realms/graphql/game_api_fixture.hpp"
 
 namespace qel::test {
 

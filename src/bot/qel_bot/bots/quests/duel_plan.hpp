@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qel_realms/interfaces/duel_records.hpp"
+#include "realms/interfaces/duel_records.hpp"
 
 namespace qel {
 

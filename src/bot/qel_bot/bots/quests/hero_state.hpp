@@ -14,8 +14,8 @@
 #include "eth/uint256.hpp"
 #include "qel_bot/config_values.hpp"
 #include "qel_bot/quests/quest_kind.hpp"
-#include "qel_realms/interfaces/hunts.hpp"
-#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
+#include "realms/graphql/hero_record.hpp"
+#include "realms/interfaces/hunts.hpp"
 
 namespace qel {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "qel_realms/interfaces/wanderer.hpp"
+#include "realms/interfaces/wanderer.hpp"
 
 namespace qel {
 

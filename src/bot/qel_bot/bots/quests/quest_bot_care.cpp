@@ -7,8 +7,8 @@
 #include "qel_bot/bots/quests/care_fields.hpp"
 #include "qel_bot/bots/quests/care_tokens.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/interfaces/user.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/interfaces/user.hpp"
+#include "realms/realms.hpp"
 
 namespace qel {
 namespace {

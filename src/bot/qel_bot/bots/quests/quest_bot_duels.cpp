@@ -14,7 +14,7 @@
 
 #include "qel_bot/bots/quests/duel_plan.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/errors.hpp"
 
 namespace qel {

@@ -13,7 +13,7 @@
 
 #include "qel_bot/bots/quests/hunt_party.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/log.hpp"
 
 namespace qel {

@@ -15,7 +15,7 @@
 #include "qel_bot/bots/quests/care_tokens.hpp"
 #include "qel_bot/bots/quests/meditation_text.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/clock.hpp"
 
 namespace qel {

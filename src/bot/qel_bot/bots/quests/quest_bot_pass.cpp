@@ -6,7 +6,7 @@
 
 #include "game/heroes/heroes.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/clock.hpp"
 #include "support/pytext.hpp"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/interfaces/duel_records.hpp"  // id_list_text
-#include "qel_realms/realms.hpp"
+#include "realms/interfaces/duel_records.hpp"  // id_list_text
+#include "realms/realms.hpp"
 
 namespace qel {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "qel_bot/bots/quests/quest_bot.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/clock.hpp"
 
 namespace qel {

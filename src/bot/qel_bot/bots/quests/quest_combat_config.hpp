@@ -9,8 +9,8 @@
 
 #include "game/rules/game_types.hpp"
 #include "qel_bot/config_node.hpp"
-#include "qel_realms/interfaces/duel_records.hpp"
-#include "qel_realms/interfaces/hunts.hpp"
+#include "realms/interfaces/duel_records.hpp"
+#include "realms/interfaces/hunts.hpp"
 
 namespace qel {
 

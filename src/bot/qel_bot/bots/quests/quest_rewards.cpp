@@ -11,7 +11,7 @@
 #include "qel_bot/bots/quests/quest_result_list.hpp"
 #include "qel_bot/bots/quests/quest_valuation.hpp"
 #include "qel_market/market.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/clock.hpp"
 
 namespace qel {

@@ -20,8 +20,8 @@
 #include "common/chain/chain.hpp"
 #include "game/rules/game_types.hpp"
 #include "qel_bot/quests/interface.hpp"
-#include "qel_realms/interfaces/garden_pools.hpp"
-#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
+#include "realms/graphql/hero_record.hpp"
+#include "realms/interfaces/garden_pools.hpp"
 #include "support/log.hpp"
 
 namespace qel {

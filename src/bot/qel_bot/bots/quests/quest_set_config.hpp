@@ -10,7 +10,7 @@
 
 #include "common/tokens/text_formatter.hpp"
 #include "qel_bot/config_node.hpp"
-#include "qel_realms/interfaces/qel_gql/hero_record.hpp"
+#include "realms/graphql/hero_record.hpp"
 
 namespace qel {
 

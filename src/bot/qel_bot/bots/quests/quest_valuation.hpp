@@ -14,7 +14,7 @@
 #include "qel_bot/quests/quest_info.hpp"
 #include "qel_bot/quests/quest_result.hpp"
 #include "qel_market/market_item.hpp"
-#include "qel_realms/realm_buildings.hpp"
+#include "realms/realm_buildings.hpp"
 #include "support/log.hpp"
 
 namespace qel {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "qel_realms/contract_data.hpp"
+#include "realms/contract_data.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 

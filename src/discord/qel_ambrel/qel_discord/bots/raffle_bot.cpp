@@ -7,8 +7,8 @@
 #include <cmath>
 #include <utility>
 
-#include "qel_realms/cv.hpp"
-#include "qel_realms/interfaces/user.hpp"
+#include "realms/cv.hpp"
+#include "realms/interfaces/user.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

@@ -32,7 +32,7 @@
 #include "eth/abi/type.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
 #include "qel_market/market.hpp"
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
+#include "realms/graphql/game_api_fixture.hpp"
 #include "rig/http_stub.hpp"
 #include "support/log.hpp"
 #include "support/pytext.hpp"

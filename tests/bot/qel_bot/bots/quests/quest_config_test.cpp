@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/rules/game_types.hpp"
-#include "realms/qel_realms/interfaces/game_api_fixture.hpp"
+#include "realms/graphql/game_api_fixture.hpp"
 #include "rig/thrown_message.hpp"
 #include "support/errors.hpp"
 #include "support/json.hpp"

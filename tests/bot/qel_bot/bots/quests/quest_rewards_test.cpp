@@ -19,7 +19,7 @@
 #include "qel_bot/quests/catalogue.hpp"
 #include "qel_market/market.hpp"
 #include "qel_market/market_state.hpp"
-#include "qel_realms/realms.hpp"
+#include "realms/realms.hpp"
 #include "support/csv.hpp"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "discord/qel_ambrel/qel_discord/bots/child_program.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/hero_fixture.hpp"
-#include "qel_realms/cv.hpp"
+#include "realms/cv.hpp"
 #include "rig/http_stub.hpp"
 #include "rig/occurrences.hpp"
 #include "support/pytext.hpp"

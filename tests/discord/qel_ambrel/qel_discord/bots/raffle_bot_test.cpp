@@ -20,7 +20,7 @@
 #include "discord/qel_ambrel/qel_discord/bots/start_up_wait.hpp"
 #include "discord/qel_ambrel/qel_discord/discord_stand_in.hpp"
 #include "discord/qel_ambrel/qel_discord/wait_until.hpp"
-#include "qel_realms/cv.hpp"
+#include "realms/cv.hpp"
 #include "support/clock.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
