@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "market/pack_warning.hpp"
 #include "qel_bot/client/client_files.hpp"
 #include "qel_bot/client/command_line.hpp"
 #include "qel_bot/client/pelk_quest_bot.hpp"
@@ -17,7 +18,6 @@
 #include "qel_bot/client/stop_on_signals.hpp"
 #include "qel_bot/client/version.hpp"
 #include "qel_bot/client/wendrake_service.hpp"
-#include "qel_market/pack_warning.hpp"
 #include "support/console.hpp"
 #include "support/fernet.hpp"
 #include "support/log.hpp"

@@ -25,9 +25,9 @@
 
 #include <fmt/format.h>
 
-#include "market/qel_market/market_world.hpp"
-#include "qel_market/dex.hpp"
-#include "qel_market/market.hpp"
+#include "market/dex/dex.hpp"
+#include "market/market.hpp"
+#include "market/market_world.hpp"
 
 namespace {
 

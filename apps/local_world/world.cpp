@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "common/chain/blockchain.hpp"
+#include "market/dex/dex.hpp"
 #include "qel_bot/client/client_files.hpp"
 #include "qel_bot/client/saved_login.hpp"
-#include "qel_market/dex.hpp"
 #include "support/fernet.hpp"
 #include "world_contracts.hpp"
 #include "world_pack.hpp"

@@ -12,8 +12,8 @@
 #include "eth/abi/type.hpp"
 #include "eth/address.hpp"
 #include "eth/bytes.hpp"
-#include "qel_market/dex.hpp"
-#include "qel_market/market.hpp"
+#include "market/dex/dex.hpp"
+#include "market/market.hpp"
 #include "realms/interfaces/garden_pools.hpp"
 
 namespace world {

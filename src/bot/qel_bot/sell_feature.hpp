@@ -13,8 +13,8 @@
 
 #include "common/chain/chain_data.hpp"
 #include "common/services/file_io.hpp"
+#include "market/market_inventory.hpp"
 #include "qel_bot/sell_config.hpp"
-#include "qel_market/market_inventory.hpp"
 #include "support/clock.hpp"
 #include "support/log.hpp"
 

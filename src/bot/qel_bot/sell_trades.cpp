@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "game/filters/qel_ambrel_extras.hpp"
+#include "market/market.hpp"
 #include "qel_bot/sell_feature.hpp"
-#include "qel_market/market.hpp"
 #include "realms/realms.hpp"
 #include "support/errors.hpp"
 #include "support/pytext.hpp"

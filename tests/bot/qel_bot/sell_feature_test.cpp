@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bot/qel_bot/bots/quests/quest_bot_fixture.hpp"
-#include "market/qel_market/dex_fixture.hpp"
-#include "qel_market/dex.hpp"
-#include "qel_market/market.hpp"
+#include "market/dex/dex.hpp"
+#include "market/dex/dex_fixture.hpp"
+#include "market/market.hpp"
 #include "realms/realms.hpp"
 #include "support/csv.hpp"
 

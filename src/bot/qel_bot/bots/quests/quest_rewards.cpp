@@ -7,10 +7,10 @@
 #include <cmath>
 #include <map>
 
+#include "market/market.hpp"
 #include "qel_bot/bots/quests/quest_bot.hpp"
 #include "qel_bot/bots/quests/quest_result_list.hpp"
 #include "qel_bot/bots/quests/quest_valuation.hpp"
-#include "qel_market/market.hpp"
 #include "realms/realms.hpp"
 #include "support/clock.hpp"
 

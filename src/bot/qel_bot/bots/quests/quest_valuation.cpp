@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "market/market.hpp"
 #include "qel_bot/bot_utils.hpp"
-#include "qel_market/market.hpp"
 #include "support/ascii.hpp"
 
 namespace qel {

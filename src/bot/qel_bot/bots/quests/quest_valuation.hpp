@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "game/rules/pet_info.hpp"
+#include "market/market_item.hpp"
 #include "qel_bot/bots/quests/hero_state.hpp"
 #include "qel_bot/quests/quest_info.hpp"
 #include "qel_bot/quests/quest_result.hpp"
-#include "qel_market/market_item.hpp"
 #include "realms/realm_buildings.hpp"
 #include "support/log.hpp"
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bot/qel_bot/bots/quests/quest_bot_fixture.hpp"
+#include "market/market.hpp"
+#include "market/market_state.hpp"
 #include "qel_bot/bots/quests/quest_valuation.hpp"
 #include "qel_bot/quests/catalogue.hpp"
-#include "qel_market/market.hpp"
-#include "qel_market/market_state.hpp"
 #include "realms/realms.hpp"
 #include "support/csv.hpp"
 

@@ -1,9 +1,0 @@
-#include "qel_market/apps.hpp"
-
-#include "support/settings.hpp"
-
-namespace qel {
-
-std::string QelMarketAppConfig::image_url() { return support::settings().text(kImageSetting); }
-
-}  // namespace qel
