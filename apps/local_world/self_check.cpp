@@ -9,16 +9,16 @@
 
 #include <fmt/format.h>
 
+#include "bot/client/pelk_client.hpp"
+#include "bot/client/saved_login.hpp"
+#include "bot/client/wendrake_service.hpp"
+#include "bot/quest_bot/quest_selection.hpp"
+#include "bot/quests/catalogue.hpp"
+#include "bot/quests/v3.hpp"
 #include "common/chain/addresses.hpp"
 #include "common/services/webhook_sender.hpp"
 #include "market/dex/dex.hpp"
 #include "market/market.hpp"
-#include "qel_bot/bots/quests/quest_selection.hpp"
-#include "qel_bot/client/pelk_client.hpp"
-#include "qel_bot/client/saved_login.hpp"
-#include "qel_bot/client/wendrake_service.hpp"
-#include "qel_bot/quests/catalogue.hpp"
-#include "qel_bot/quests/v3/v3.hpp"
 #include "realms/data_pack.hpp"
 #include "realms/realms.hpp"
 #include "support/fernet.hpp"

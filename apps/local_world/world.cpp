@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "bot/client/client_files.hpp"
+#include "bot/client/saved_login.hpp"
 #include "common/chain/blockchain.hpp"
 #include "market/dex/dex.hpp"
-#include "qel_bot/client/client_files.hpp"
-#include "qel_bot/client/saved_login.hpp"
 #include "support/fernet.hpp"
 #include "world_contracts.hpp"
 #include "world_pack.hpp"
