@@ -5,9 +5,9 @@
 #include <exception>
 #include <string_view>
 
-#include "qel_ambrel/qel_discord/bots/discord_bots_main.hpp"
-#include "qel_ambrel/qel_discord/hero_cards.hpp"
-#include "qel_ambrel/qel_discord/mail/error_mail.hpp"
+#include "discord/bots/discord_bots_main.hpp"
+#include "discord/cards/hero_cards.hpp"
+#include "discord/mail/error_mail.hpp"
 #include "support/errors.hpp"
 #include "support/log.hpp"
 

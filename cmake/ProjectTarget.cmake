@@ -24,8 +24,8 @@ function(pelk_layer name)
 endfunction()
 
 # pelk_prefixed_root(<out> <folder>): an include root in the build tree holding only a link
-# named after <folder>, for the layers whose headers are included as "<folder>/x.hpp"
-# (support/, eth/): the source tree's src/ would expose every other layer as well.
+# named after <folder>, so that every layer's headers are included as "<folder>/x.hpp":
+# the source tree's src/ would expose every other layer as well.
 function(pelk_prefixed_root out folder)
   get_filename_component(prefix ${folder} NAME)
   set(root ${PROJECT_BINARY_DIR}/include-roots/${prefix})
