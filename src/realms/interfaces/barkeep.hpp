@@ -102,7 +102,7 @@ class BarkeepInterface {
       const std::optional<std::vector<std::string>>& hero_fields = std::nullopt);
   [[nodiscard]] static std::vector<HeroRecord> get_hero_descendants(const gql::QueryId& hero_id);
 
-  // The game API's equipment readers (see qel_gql/equipment.hpp): none when the query fails,
+  // The game API's equipment readers (see realms/graphql/equipment.hpp): none when the query fails,
   // -1 for a latest id.
 
   [[nodiscard]] static std::optional<std::vector<QelArmorInfo>> get_armor_from_list(
