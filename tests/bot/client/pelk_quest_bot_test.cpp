@@ -148,8 +148,7 @@ TEST_F(PelkQuestBotTest, AStopDuringACompletionsReceiptWaitRecordsThatQuestAndSe
       stopped_in_wait = true;
       node.rpc("evm_mine");
     }
-    std::this_thread::sleep_for(
-        std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
+    take_a_sliver_of(slept);
   });
   pelk->run();
 
@@ -263,10 +262,7 @@ TEST_F(PelkQuestBotTest, TheServicePausesAPassOrEndsTheProgram) {
     pelk->run();
     EXPECT_TRUE(logged("PAUSED by User"));
     EXPECT_FALSE(logged("=== START INNER WALLET LOOP ==="));
-    clock_.on_sleep([](support::Clock::Duration slept) {  // as the fixture's clock sleeps
-      std::this_thread::sleep_for(
-          std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
-    });
+    clock_.on_sleep(take_a_sliver_of);  // as the fixture's clock sleeps
   }
   serve_configuration({{"pause", true}, {"error", "Client version is too old"}});
   auto pelk = make_pelk_bot();

@@ -31,10 +31,13 @@ class GatewayTest : public ::testing::Test {
  protected:
   GatewayTest() : clock_scope_(clock_) {
     qel::Blockchain::reset_pacing();
-    clock_.on_sleep([](support::Clock::Duration slept) {
-      std::this_thread::sleep_for(
-          std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
-    });
+    clock_.on_sleep(take_a_sliver_of);
+  }
+
+  /// The sliver of real time a sleep on the manual clock takes: a hundredth, 10 ms at most.
+  static void take_a_sliver_of(support::Clock::Duration slept) {
+    std::this_thread::sleep_for(
+        std::min<support::Clock::Duration>(slept / 100, std::chrono::milliseconds(10)));
   }
   ~GatewayTest() override {
     settings_.reset();
